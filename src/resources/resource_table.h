@@ -1,0 +1,10 @@
+// The generated table behind res::All and res::Find.
+#pragma once
+
+#include <span>
+
+#include "resources.h"
+
+namespace res::detail {
+std::span<const Resource> Table();
+}

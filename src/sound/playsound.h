@@ -1,0 +1,13 @@
+// The system sound player stand-in: plays a WAVE resource of the program synchronously.
+#pragma once
+
+#include <cstdint>
+
+using DWORD = std::uint32_t;
+using HMODULE = void*;
+inline constexpr DWORD SND_RESOURCE = 0x00040004;
+
+// Finds the "WAVE" resource of that name (case ignored) and plays it to its last sample. A name
+// with no resource plays the default alert sound instead and returns false. Flags other than
+// SND_RESOURCE alone are refused with false. Returns whether the clip played.
+bool PlaySoundA(const char* name, HMODULE module, DWORD flags);
