@@ -75,7 +75,7 @@ class TLabel : public TControl {
   const std::string& Caption() const { return caption_; }
   void setCaption(std::string text);
   TFont Font;
-  Color Color = clInfoBk;
+  forms::Color Color = clInfoBk;
   bool Transparent = false;
   TAlignment Alignment = TAlignment::taLeftJustify;
   // The box fits its text; kept when false.
@@ -181,7 +181,7 @@ class TForm : public TComponent, private WindowSink {
   // Properties of the window definition.
   std::string Caption;
   int ClientWidth = 0, ClientHeight = 0;
-  Color Color = clBlack;
+  forms::Color Color = clBlack;
   TBorderStyle BorderStyle = TBorderStyle::bsSingle;
   bool BorderIcons = false;  // the empty set, or every caption button
   TPosition Position = TPosition::poDesigned;
