@@ -2,14 +2,15 @@
 // tests use a simulated output on a virtual clock.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 
 namespace snd {
 
 struct PcmFormat {
-  int channels = 1;     // 1 or 2
-  int sampleRate = 0;   // frames per second
+  int channels = 1;       // 1 or 2
+  int sampleRate = 0;     // frames per second
   int bitsPerSample = 8;  // 8: unsigned; 16: signed little-endian
   int blockAlign() const { return channels * bitsPerSample / 8; }
 };
@@ -25,5 +26,9 @@ class AudioOut {
 // The output PlaySoundA uses; nullptr (the default) plays nothing and returns at once.
 void SetAudioOut(AudioOut* out);
 AudioOut* CurrentAudioOut();
+
+// How long that many frames last at that rate, rounded up to the next microsecond: a blocking
+// play that waits this long has waited for the end of the last sample. Zero for a rate <= 0.
+std::chrono::microseconds FramesDuration(std::size_t frames, int sampleRate);
 
 }  // namespace snd
