@@ -3,6 +3,13 @@
 
 #include "forms/backend.h"
 
-namespace app {
-int RunProgram(forms::Backend& backend);
+namespace forms {
+class TApplication;
 }
+
+namespace app {
+// Start-up up to the event loop: the tool-window style, the main window (which shows itself and
+// plays the first clip), the about box.
+void StartProgram(forms::TApplication& application);
+int RunProgram(forms::Backend& backend);
+}  // namespace app

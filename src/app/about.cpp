@@ -9,10 +9,10 @@ TForm2* Form2 = nullptr;
 namespace {
 
 // The named faces are not on a Linux desktop; these free families from Debian stand in for them.
-constexpr const char* kDisplayFace = "URW Gothic";       // a round, bold display face
-constexpr const char* kScriptFace = "Z003";              // a calligraphic script
-constexpr const char* kSansFace = "DejaVu Sans";         // a compact humanist sans
-constexpr const char* kSerifFace = "URW Bookman";        // a sturdy old-style serif
+constexpr const char* kDisplayFace = "URW Gothic";  // a round, bold display face
+constexpr const char* kScriptFace = "Z003";         // a calligraphic script
+constexpr const char* kSansFace = "DejaVu Sans";    // a compact humanist sans
+constexpr const char* kSerifFace = "URW Bookman";   // a sturdy old-style serif
 constexpr const char* kFormFace = "DejaVu Sans";
 
 struct LabelRow {

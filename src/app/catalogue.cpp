@@ -4,8 +4,19 @@ namespace cat {
 
 namespace {
 
-enum CastIndex { kRumbold, kOsric, kBertram, kHollis, kMarlowe, kFenn, kAnsel, kOrrin, kQuince,
-                 kTuppence, kOfficer };
+enum CastIndex {
+  kRumbold,
+  kOsric,
+  kBertram,
+  kHollis,
+  kMarlowe,
+  kFenn,
+  kAnsel,
+  kOrrin,
+  kQuince,
+  kTuppence,
+  kOfficer
+};
 
 constexpr std::array<CastMember, kCastCount> kCast{{
     {"Rumbold", "ImageRumbold", "MenuRumbold", "MenuRumboldSub"},
@@ -38,7 +49,8 @@ constexpr std::array<Clip, kClipCount> kClips{{
     {13, "PlaySound13", "rumbold11", kRumbold, "MenuRumboldSub11", "Ta-da!"},
     {14, "PlaySound14", "rumbold12", kRumbold, "MenuRumboldSub12", "One more biscuit can't hurt."},
     {15, "PlaySound15", "rumbold13", kRumbold, "MenuRumboldSub13", "Off we go, then!"},
-    {16, "PlaySound16", "rumbold14", kRumbold, "MenuRumboldSub14", "Now that is what I call a hat."},
+    {16, "PlaySound16", "rumbold14", kRumbold, "MenuRumboldSub14",
+     "Now that is what I call a hat."},
     {17, "PlaySound17", "Marlowe1", kMarlowe, "MenuMarloweSub1", "The plot thickens."},
     {18, "PlaySound18", "Marlowe2", kMarlowe, "MenuMarloweSub2", "I knew it all along."},
     {19, "PlaySound19", "Marlowe3", kMarlowe, "MenuMarloweSub3", "Follow the muddy footprints."},
@@ -65,15 +77,24 @@ constexpr std::array<Clip, kClipCount> kClips{{
     {40, "PlaySound40", "Bertram4", kBertram, "MenuBertramSub4", "Has anyone seen my spectacles?"},
     {41, "PlaySound41", "Orrin3", kOrrin, "MenuOrrinSub3", "Your move, old bean."},
     {42, "PlaySound42", "Quince4", kQuince, "MenuMrQuinceSub4", "That adds up nicely."},
-    {43, "PlaySound43", "Rumbold15", kRumbold, "MenuRumboldSub15", "Goodness, is it Tuesday already?"},
+    {43, "PlaySound43", "Rumbold15", kRumbold, "MenuRumboldSub15",
+     "Goodness, is it Tuesday already?"},
     {44, "PlaySound44", "Osric2", kOsric, "MenuOsricSub2", "I polished the doorknobs twice."},
 }};
 
 }  // namespace
 
-std::span<const CastMember> Cast() { return kCast; }
-std::span<const Clip> Clips() { return kClips; }
-const Clip& ClipByNumber(int number) { return kClips.at(static_cast<std::size_t>(number)); }
-const CastMember& CastOf(const Clip& clip) { return kCast.at(static_cast<std::size_t>(clip.cast)); }
+std::span<const CastMember> Cast() {
+  return kCast;
+}
+std::span<const Clip> Clips() {
+  return kClips;
+}
+const Clip& ClipByNumber(int number) {
+  return kClips.at(static_cast<std::size_t>(number));
+}
+const CastMember& CastOf(const Clip& clip) {
+  return kCast.at(static_cast<std::size_t>(clip.cast));
+}
 
 }  // namespace cat

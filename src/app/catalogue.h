@@ -18,19 +18,19 @@ inline constexpr std::string_view kEndLine = "Goodbye, see you soon!";
 inline constexpr std::string_view kAboutResource = "rumbold11";
 
 struct CastMember {
-  std::string_view name;          // "Mr. Quince": also the caption of its menu group
-  std::string_view picture;       // "ImageMrQuince"
-  std::string_view group;         // "MenuMrQuince"
-  std::string_view itemPrefix;    // "MenuMrQuinceSub": clip items are this plus 1, 2, ...
+  std::string_view name;        // "Mr. Quince": also the caption of its menu group
+  std::string_view picture;     // "ImageMrQuince"
+  std::string_view group;       // "MenuMrQuince"
+  std::string_view itemPrefix;  // "MenuMrQuinceSub": clip items are this plus 1, 2, ...
 };
 
 struct Clip {
-  int number;                     // 0 to 44
-  std::string_view handler;       // "PlaySound3"
-  std::string_view resource;      // as the handler requests it: "rumbold1", "Rumbold15"
-  int cast;                       // index into Cast()
-  std::string_view menuItem;      // "MenuRumboldSub1"
-  std::string_view caption;       // the line the clip speaks
+  int number;                 // 0 to 44
+  std::string_view handler;   // "PlaySound3"
+  std::string_view resource;  // as the handler requests it: "rumbold1", "Rumbold15"
+  int cast;                   // index into Cast()
+  std::string_view menuItem;  // "MenuRumboldSub1"
+  std::string_view caption;   // the line the clip speaks
 };
 
 // In the order of the menu groups.

@@ -180,7 +180,8 @@ TForm1::TForm1(forms::TApplication& app)
     label.setVisible(false);
     label.setCaption(row.caption);
   }
-  for (const cat::Clip& clip : cat::Clips()) cast_.at(clip.cast) = Picture(cat::CastOf(clip).picture);
+  for (const cat::Clip& clip : cat::Clips())
+    cast_.at(clip.cast) = Picture(cat::CastOf(clip).picture);
 
   BuildMenu();
 
@@ -234,8 +235,8 @@ void TForm1::BuildMenu() {
   // The cast groups, each with its clip items in the order their names number them.
   for (std::size_t c = 0; c < cat::Cast().size(); ++c) {
     const cat::CastMember& member = cat::Cast()[c];
-    TMenuItem& group = root.Add(std::make_unique<TMenuItem>(std::string(member.group),
-                                                            std::string(member.name)));
+    TMenuItem& group =
+        root.Add(std::make_unique<TMenuItem>(std::string(member.group), std::string(member.name)));
     std::vector<const cat::Clip*> clips;
     for (const cat::Clip& clip : cat::Clips())
       if (clip.cast == static_cast<int>(c)) clips.push_back(&clip);
@@ -405,6 +406,8 @@ void TForm1::Quit1Click(TObject*) {
   forms::Application->Terminate();
 }
 
-void TForm1::FormClose(TObject*, TCloseAction&) { ClosingSequence(); }
+void TForm1::FormClose(TObject*, TCloseAction&) {
+  ClosingSequence();
+}
 
 }  // namespace app

@@ -32,8 +32,8 @@ class TForm1 : public forms::TForm {
   forms::TTimer Timer1;
 
   // Items of PopupMenu1 that handlers change.
-  forms::TMenuItem *AboutProgram1, *SetTimer1, *N2Minutes1, *N5Minutes1, *Random3to9Minutes1,
-      *Off1, *MenuAlwaysOnTop, *MenuRestore, *MenuMinimize, *Quit1;
+  forms::TMenuItem *AboutProgram1, *SetTimer1, *N2Minutes1, *N5Minutes1, *Random3to9Minutes1, *Off1,
+      *MenuAlwaysOnTop, *MenuRestore, *MenuMinimize, *Quit1;
 
   void FormActivate(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);

@@ -38,8 +38,8 @@ class WindowSink {
 };
 
 struct WindowFrame {
-  bool dialog = false;         // bsDialog rather than bsSingle; both are fixed-size with a caption
-  bool captionButtons = false; // system menu, minimise, maximise, close
+  bool dialog = false;          // bsDialog rather than bsSingle; both are fixed-size with a caption
+  bool captionButtons = false;  // system menu, minimise, maximise, close
 };
 
 class NativeWindow {
@@ -48,8 +48,8 @@ class NativeWindow {
   virtual void SetCaption(std::string_view caption) = 0;
   virtual void SetClientSize(Size size) = 0;
   virtual void SetFrame(WindowFrame frame) = 0;
-  virtual void SetStayOnTop(bool onTop) = 0;       // applied at once while mapped
-  virtual void SetSkipTaskbar(bool skip) = 0;      // no taskbar button, pager or Alt+Tab entry
+  virtual void SetStayOnTop(bool onTop) = 0;           // applied at once while mapped
+  virtual void SetSkipTaskbar(bool skip) = 0;          // no taskbar button, pager or Alt+Tab entry
   virtual void SetTooltip(std::string_view text) = 0;  // empty: none
   // The size of the window with its frame, as well as it can be known before the first map.
   virtual Size OuterSize() = 0;

@@ -57,7 +57,8 @@ std::optional<Bitmap> DecodeDib(std::span<const std::byte> bytes) {
   bmp.bitsPerPixel = static_cast<int>(*bpp);
   bmp.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    const std::size_t row = dataAt + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
+    const std::size_t row =
+        dataAt + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
     for (int x = 0; x < width; ++x) {
       Color c = 0;
       if (*bpp == 24) {

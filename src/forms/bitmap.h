@@ -16,8 +16,8 @@ namespace forms {
 struct Bitmap {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 0;          // as stored: 8 or 24
-  std::vector<Color> pixels;     // width * height, row-major, top row first
+  int bitsPerPixel = 0;       // as stored: 8 or 24
+  std::vector<Color> pixels;  // width * height, row-major, top row first
   Color at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
   bool empty() const { return width == 0 || height == 0; }
 };

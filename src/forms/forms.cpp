@@ -9,7 +9,9 @@ TApplication* Application = nullptr;
 namespace {
 
 // Floor division, so that centring rounds down for negative differences too.
-int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int FloorDiv(int a, int b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ TControl::TControl(TForm& owner, std::string name) : TComponent(std::move(name))
 
 Point TImage::BitmapOrigin() const {
   if (!Center) return Point{Left, Top};
-  return Point{Left + FloorDiv(Width - Picture.width, 2), Top + FloorDiv(Height - Picture.height, 2)};
+  return Point{Left + FloorDiv(Width - Picture.width, 2),
+               Top + FloorDiv(Height - Picture.height, 2)};
 }
 
 void TImage::Paint(Canvas& canvas) {
@@ -129,10 +132,11 @@ void TTimer::Update() {
 
 // ---- TTrayIcon ----
 
-TTrayIcon::TTrayIcon(TForm& owner, std::string name)
-    : TComponent(std::move(name)), owner_(owner) {}
+TTrayIcon::TTrayIcon(TForm& owner, std::string name) : TComponent(std::move(name)), owner_(owner) {}
 
-TTrayIcon::~TTrayIcon() { Remove(); }
+TTrayIcon::~TTrayIcon() {
+  Remove();
+}
 
 void TTrayIcon::Loaded() {
   if (!Active || native_) return;
@@ -330,7 +334,9 @@ void TForm::NativeCloseRequest() {
   app_.Dispatch([this] { Close(); });
 }
 
-void TForm::NativeFocusIn() { app_.FocusEntered(*this); }
+void TForm::NativeFocusIn() {
+  app_.FocusEntered(*this);
+}
 
 // ---- TApplication ----
 
@@ -350,7 +356,9 @@ void TApplication::Run() {
   backend_.ProcessEventsUntil([this] { return terminated_; });
 }
 
-void TApplication::Terminate() { terminated_ = true; }
+void TApplication::Terminate() {
+  terminated_ = true;
+}
 
 void TApplication::FocusEntered(TForm& form) {
   if (focused_ == &form) return;
@@ -358,7 +366,9 @@ void TApplication::FocusEntered(TForm& form) {
   if (form.OnActivate) Dispatch([&form] { form.OnActivate(&form); });
 }
 
-void TApplication::BringToForeground(TForm& form) { FocusEntered(form); }
+void TApplication::BringToForeground(TForm& form) {
+  FocusEntered(form);
+}
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
   try {
@@ -368,9 +378,13 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   }
 }
 
-void TApplication::HandleException(const std::exception& e) { backend_.ShowMessage(Title, e.what()); }
+void TApplication::HandleException(const std::exception& e) {
+  backend_.ShowMessage(Title, e.what());
+}
 
-bool TApplication::ToolWindows() const { return (exStyle_ & WS_EX_TOOLWINDOW) != 0; }
+bool TApplication::ToolWindows() const {
+  return (exStyle_ & WS_EX_TOOLWINDOW) != 0;
+}
 
 void TApplication::NativeWakeup() {
   // Each due timer ticks once however many periods passed, and keeps its phase. Timers that fall

@@ -157,8 +157,8 @@ class TTrayIcon : public TComponent, private TraySink {
   TTrayIcon(TForm& owner, std::string name);
   ~TTrayIcon() override;
   bool Active = true;
-  std::span<const std::byte> Icon;   // an .ico file
-  std::string Tip;                   // at most 63 characters are kept
+  std::span<const std::byte> Icon;  // an .ico file
+  std::string Tip;                  // at most 63 characters are kept
   TPopupMenu* PopupMenu = nullptr;
   TNotifyEvent OnShowMenu, OnSimpelFunction, OnDefaultFunction;
   // Puts the icon in the notification area (when Active); called once the definition is loaded.

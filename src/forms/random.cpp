@@ -12,16 +12,21 @@ std::function<int(int)>& Source() {
 }
 }  // namespace
 
-void Randomize(std::uint32_t s) { seed = s; }
+void Randomize(std::uint32_t s) {
+  seed = s;
+}
 
 // A linear congruential generator; the high bits scaled to the range give a uniform draw.
 int Random(int range) {
   if (range <= 0) return 0;
   if (Source()) return Source()(range);
   seed = seed * 134775813u + 1u;
-  return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(range)) >> 32);
+  return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(range)) >>
+                          32);
 }
 
-void SetRandomSource(std::function<int(int)> source) { Source() = std::move(source); }
+void SetRandomSource(std::function<int(int)> source) {
+  Source() = std::move(source);
+}
 
 }  // namespace forms

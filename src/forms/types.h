@@ -24,7 +24,9 @@ struct Rect {
   int right() const { return left + width; }
   int bottom() const { return top + height; }
   bool empty() const { return width <= 0 || height <= 0; }
-  bool contains(Point p) const { return p.x >= left && p.x < right() && p.y >= top && p.y < bottom(); }
+  bool contains(Point p) const {
+    return p.x >= left && p.x < right() && p.y >= top && p.y < bottom();
+  }
   Rect intersected(const Rect& o) const {
     int l = std::max(left, o.left), t = std::max(top, o.top);
     int r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
@@ -40,7 +42,9 @@ inline constexpr Color clWhite = 0xFFFFFF;
 // System colours: the backend resolves them (tooltip background, window text).
 inline constexpr Color clInfoBk = 0xFF000001;
 inline constexpr Color clWindowText = 0xFF000002;
-inline constexpr bool IsSystemColor(Color c) { return (c & 0xFF000000) != 0; }
+inline constexpr bool IsSystemColor(Color c) {
+  return (c & 0xFF000000) != 0;
+}
 
 struct TFont {
   std::string Name = "MS Sans Serif";

@@ -110,7 +110,9 @@ SimTray::~SimTray() {
 
 // ---- SimBackend ----
 
-SimBackend::SimBackend() { snd::SetAudioOut(this); }
+SimBackend::SimBackend() {
+  snd::SetAudioOut(this);
+}
 
 SimBackend::~SimBackend() {
   if (snd::CurrentAudioOut() == this) snd::SetAudioOut(nullptr);
@@ -166,7 +168,9 @@ void SimBackend::ShowMessage(std::string_view caption, std::string_view text) {
   Note("message " + messages.back());
 }
 
-Millis SimBackend::Now() { return std::chrono::duration_cast<Millis>(clock); }
+Millis SimBackend::Now() {
+  return std::chrono::duration_cast<Millis>(clock);
+}
 
 bool SimBackend::ReserveTimer() {
   if (failTimers) return false;
@@ -176,14 +180,17 @@ bool SimBackend::ReserveTimer() {
 
 bool SimBackend::Play(const snd::PcmFormat& format, std::span<const std::byte> samples) {
   const auto frames = static_cast<long long>(samples.size()) / std::max(1, format.blockAlign());
-  const auto length = std::chrono::microseconds(frames * 1000000LL / std::max(1, format.sampleRate));
+  const auto length =
+      std::chrono::microseconds(frames * 1000000LL / std::max(1, format.sampleRate));
   plays.push_back(Played{Now(), NameOf(samples), std::chrono::duration_cast<Millis>(length)});
   Note("play " + plays.back().name);
   clock += length;
   return audioWorks;
 }
 
-void SimBackend::Note(std::string what) { log.push_back(Event{Now(), std::move(what)}); }
+void SimBackend::Note(std::string what) {
+  log.push_back(Event{Now(), std::move(what)});
+}
 
 std::vector<std::string> SimBackend::Log(std::string_view prefix) const {
   std::vector<std::string> out;
@@ -200,7 +207,9 @@ void SimBackend::Deliver(Millis upTo) {
   }
 }
 
-void SimBackend::Advance(Millis d) { AdvanceTo(Now() + d); }
+void SimBackend::Advance(Millis d) {
+  AdvanceTo(Now() + d);
+}
 
 void SimBackend::AdvanceTo(Millis t) {
   Deliver(t);
@@ -247,9 +256,13 @@ void SimBackend::ContextKey(forms::NativeWindow* w, forms::TShiftState shift) {
   Of(w).sink().NativeContextKey(shift);
 }
 
-void SimBackend::CloseRequest(forms::NativeWindow* w) { Of(w).sink().NativeCloseRequest(); }
+void SimBackend::CloseRequest(forms::NativeWindow* w) {
+  Of(w).sink().NativeCloseRequest();
+}
 
-void SimBackend::FocusIn(forms::NativeWindow* w) { Of(w).sink().NativeFocusIn(); }
+void SimBackend::FocusIn(forms::NativeWindow* w) {
+  Of(w).sink().NativeFocusIn();
+}
 
 void SimBackend::Tray(forms::TrayAction action) {
   if (!tray) throw std::logic_error("no tray icon");

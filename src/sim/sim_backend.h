@@ -64,7 +64,7 @@ class SimWindow : public forms::NativeWindow {
   forms::Point position;              // outer top-left
   int maps = 0, paints = 0;
   std::vector<forms::Color> pixels;
-  std::vector<DrawOp> ops;            // of the last paint
+  std::vector<DrawOp> ops;  // of the last paint
 
  private:
   SimBackend& backend_;
@@ -97,8 +97,8 @@ struct MenuShown {
 };
 
 struct Played {
-  Millis at;          // when the clip started
-  std::string name;   // resource name as stored ("RUMBOLD11"), or "?" if not a resource
+  Millis at;         // when the clip started
+  std::string name;  // resource name as stored ("RUMBOLD11"), or "?" if not a resource
   Millis length;
 };
 

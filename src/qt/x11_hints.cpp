@@ -1,0 +1,211 @@
+#include "qt/x11_hints.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace blrqt::x11 {
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* app = qGuiApp;
+  if (!app || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  static std::map<std::string, xcb_atom_t> cache;
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
+  if (atom != XCB_ATOM_NONE) cache.emplace(name, atom);
+  return atom;
+}
+
+xcb_window_t Root(xcb_connection_t* c) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  return xcb_setup_roots_iterator(setup).data->root;
+}
+
+std::vector<xcb_atom_t> StateAtoms(xcb_connection_t* c, unsigned states) {
+  std::vector<xcb_atom_t> atoms;
+  if (states & kSkipTaskbar) atoms.push_back(Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"));
+  if (states & kSkipPager) atoms.push_back(Atom(c, "_NET_WM_STATE_SKIP_PAGER"));
+  if (states & kAbove) atoms.push_back(Atom(c, "_NET_WM_STATE_ABOVE"));
+  return atoms;
+}
+
+template <class T>
+std::vector<T> ReadList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+  Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1024), nullptr));
+  std::vector<T> out;
+  if (!r || r->type != type || r->format != 32) return out;
+  const auto* data = static_cast<const T*>(xcb_get_property_value(r.get()));
+  out.assign(data, data + xcb_get_property_value_length(r.get()) / 4);
+  return out;
+}
+
+bool WmSupports(xcb_connection_t* c, const char* name) {
+  const xcb_atom_t wanted = Atom(c, name);
+  const auto supported =
+      ReadList<xcb_atom_t>(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  return std::find(supported.begin(), supported.end(), wanted) != supported.end();
+}
+
+void SendToRoot(xcb_connection_t* c, xcb_window_t w, xcb_atom_t type,
+                std::array<std::uint32_t, 5> data) {
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = w;
+  ev.type = type;
+  std::copy(data.begin(), data.end(), ev.data.data32);
+  xcb_send_event(c, 0, Root(c),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+bool Available() { return Connection() != nullptr; }
+
+void Sync() {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_flush(c);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void SetStateProperty(WindowId w, unsigned add, unsigned remove) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const xcb_atom_t property = Atom(c, "_NET_WM_STATE");
+  std::vector<xcb_atom_t> atoms = ReadList<xcb_atom_t>(c, w, property, XCB_ATOM_ATOM);
+  for (xcb_atom_t a : StateAtoms(c, remove)) std::erase(atoms, a);
+  for (xcb_atom_t a : StateAtoms(c, add))
+    if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+  if (atoms.empty()) {
+    xcb_delete_property(c, w, property);
+  } else {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  }
+  xcb_flush(c);
+}
+
+unsigned ReadStateProperty(WindowId w, unsigned states) {
+  xcb_connection_t* c = Connection();
+  if (!c) return 0;
+  const auto atoms = ReadList<xcb_atom_t>(c, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+  unsigned found = 0;
+  for (unsigned s : {kSkipTaskbar, kSkipPager, kAbove}) {
+    if (!(states & s)) continue;
+    const xcb_atom_t a = StateAtoms(c, s).front();
+    if (std::find(atoms.begin(), atoms.end(), a) != atoms.end()) found |= s;
+  }
+  return found;
+}
+
+void RequestState(WindowId w, bool add, unsigned states) {
+  xcb_connection_t* c = Connection();
+  if (!c || states == 0) return;
+  const std::vector<xcb_atom_t> atoms = StateAtoms(c, states);
+  // One message carries two states; source 1 is an ordinary application.
+  for (std::size_t i = 0; i < atoms.size(); i += 2) {
+    const std::uint32_t second = i + 1 < atoms.size() ? atoms[i + 1] : 0;
+    SendToRoot(c, w, Atom(c, "_NET_WM_STATE"), {add ? 1u : 0u, atoms[i], second, 1u, 0u});
+  }
+  xcb_flush(c);
+}
+
+void SetMotifHints(WindowId w, bool captionButtons) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  constexpr std::uint32_t kFunctions = 1, kDecorations = 2;
+  constexpr std::uint32_t kFuncMove = 4, kFuncMinimize = 8, kFuncClose = 32;
+  constexpr std::uint32_t kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32;
+  const std::array<std::uint32_t, 5> hints{
+      kFunctions | kDecorations,
+      captionButtons ? kFuncMove | kFuncMinimize | kFuncClose : kFuncMove,
+      captionButtons ? kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimize
+                     : kDecorBorder | kDecorTitle,
+      0, 0};
+  const xcb_atom_t property = Atom(c, "_MOTIF_WM_HINTS");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, property, 32, hints.size(),
+                      hints.data());
+  xcb_flush(c);
+}
+
+void SetWmClass(WindowId w, std::string_view instance, std::string_view className) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  std::string value(instance);
+  value.push_back('\0');
+  value.append(className);
+  value.push_back('\0');
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(value.size()), value.data());
+  xcb_flush(c);
+}
+
+std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs) {
+  xcb_connection_t* c = Connection();
+  if (!c) return std::nullopt;
+  const xcb_atom_t property = Atom(c, "_NET_FRAME_EXTENTS");
+  auto read = [&]() -> std::optional<Extents> {
+    const auto v = ReadList<std::uint32_t>(c, w, property, XCB_ATOM_CARDINAL);
+    if (v.size() < 4) return std::nullopt;
+    return Extents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                   static_cast<int>(v[3])};
+  };
+  if (auto e = read()) return e;
+  if (!ask || !WmSupports(c, "_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+  SendToRoot(c, w, Atom(c, "_NET_REQUEST_FRAME_EXTENTS"), {0, 0, 0, 0, 0});
+  xcb_flush(c);
+  // The answer is a property change on our window; polling it keeps Qt's event queue untouched.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  do {
+    if (auto e = read()) return e;
+    SleepMs(2);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return read();
+}
+
+void WaitUntilWithdrawn(WindowId w, int waitMs) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const xcb_atom_t wmState = Atom(c, "WM_STATE");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    // ICCCM: the manager deletes WM_STATE or sets it to WithdrawnState (0) once it let go.
+    const auto v = ReadList<std::uint32_t>(c, w, wmState, wmState);
+    if (v.empty() || v[0] == 0) return;
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    SleepMs(2);
+  }
+}
+
+}  // namespace blrqt::x11

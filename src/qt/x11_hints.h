@@ -1,0 +1,47 @@
+// The window-manager hints the program sets on X11 itself (EWMH states, Motif decorations, frame
+// extents, WM_CLASS) through Qt's own xcb connection. Every call does nothing when the program
+// does not run on an X server (offscreen, Wayland without XWayland).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace blrqt::x11 {
+
+using WindowId = std::uint32_t;
+
+// True when Qt runs on xcb and has a connection.
+bool Available();
+
+// Everything sent so far has reached the server and been handled by it.
+void Sync();
+
+// The _NET_WM_STATE entries the program manages.
+enum State : unsigned { kSkipTaskbar = 1, kSkipPager = 2, kAbove = 4 };
+
+// Edits _NET_WM_STATE directly (for a window that is not mapped): adds the states in `add`,
+// removes those in `remove`, keeps every other entry.
+void SetStateProperty(WindowId w, unsigned add, unsigned remove);
+// The states of `states` that the property holds now.
+unsigned ReadStateProperty(WindowId w, unsigned states);
+// Asks the window manager to add or remove states of a mapped window (EWMH client message).
+void RequestState(WindowId w, bool add, unsigned states);
+
+// _MOTIF_WM_HINTS: a border and a title, and either every caption button or none (move only).
+void SetMotifHints(WindowId w, bool captionButtons);
+
+void SetWmClass(WindowId w, std::string_view instance, std::string_view className);
+
+struct Extents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+// _NET_FRAME_EXTENTS as the window manager set it. With ask, a window manager that supports it is
+// asked to set it first (for a window not mapped yet), waiting for at most `waitMs`.
+std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs = 100);
+
+// Waits (at most `waitMs`) until the window manager has taken a hidden window back to the
+// withdrawn state, so that properties set for the next map are not dropped by its clean-up.
+void WaitUntilWithdrawn(WindowId w, int waitMs = 100);
+
+}  // namespace blrqt::x11
