@@ -7,17 +7,24 @@
 #include "sound/audio_out.h"
 #include "sound/wave.h"
 
+namespace snd {
 namespace {
 
-// Plays a WAVE file's samples where they lie; false when it does not parse or the output fails.
-bool PlayWaveBytes(snd::AudioOut& out, std::span<const std::byte> file) {
-  const snd::WaveResult read = snd::ReadWave(file);
+bool PlayWaveOn(AudioOut& out, std::span<const std::byte> file) {
+  const WaveResult read = ReadWave(file);
   if (!read.ok()) return false;
   if (read.wave.frames == 0) return true;  // nothing to hear: done without opening the device
   return out.Play(read.wave.format, read.wave.samples);
 }
 
 }  // namespace
+
+bool PlayWaveFile(std::span<const std::byte> file) {
+  AudioOut* out = CurrentAudioOut();
+  return out != nullptr && PlayWaveOn(*out, file);
+}
+
+}  // namespace snd
 
 bool PlaySoundA(const char* name, HMODULE /*module: the executable's resources only*/,
                 DWORD flags) {
@@ -27,10 +34,10 @@ bool PlaySoundA(const char* name, HMODULE /*module: the executable's resources o
 
   const std::optional<res::Resource> clip =
       name != nullptr ? res::Find("WAVE", name) : std::nullopt;
-  if (clip) return PlayWaveBytes(*out, clip->bytes);
+  if (clip) return snd::PlayWaveOn(*out, clip->bytes);
 
   if (const std::optional<res::Resource> alert = res::Find("SOUND", "ALERT")) {
-    PlayWaveBytes(*out, alert->bytes);
+    snd::PlayWaveOn(*out, alert->bytes);
   }
   return false;
 }

@@ -1,7 +1,9 @@
 // The system sound player stand-in: plays a WAVE resource of the program synchronously.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 using DWORD = std::uint32_t;
 using HMODULE = void*;
@@ -11,3 +13,9 @@ inline constexpr DWORD SND_RESOURCE = 0x00040004;
 // with no resource plays the default alert sound instead and returns false. Flags other than
 // SND_RESOURCE alone are refused with false. Returns whether the clip played.
 bool PlaySoundA(const char* name, HMODULE module, DWORD flags);
+
+namespace snd {
+// Plays a whole RIFF WAVE file held in memory, where it lies, through CurrentAudioOut(). False when
+// there is no output, the file does not parse or the output fails; true for a clip of no frames.
+bool PlayWaveFile(std::span<const std::byte> file);
+}  // namespace snd
