@@ -1,0 +1,198 @@
+// The context menu and the tray icon: the menu model against the window definition, and how
+// the two places open it.
+#include <set>
+
+#include "program_fixture.h"
+
+using forms::Point;
+using forms::TrayAction;
+
+namespace {
+
+struct Row {
+  const char* name;
+  const char* caption;
+  const char* state;    // "" ordinary, "checked", "disabled", "radio", "radio checked"
+  const char* handler;  // "" none; otherwise the handler it must be bound to
+  int children;
+};
+
+constexpr Row kTopLevel[] = {
+    {"AboutProgram1", "About Program", "", "AboutProgram1Click", 0},
+    {"N3", "-", "", "", 0},
+    {"SetTimer1", "Set Timer", "", "", 4},
+    {"MenuAlwaysOnTop", "Always On Top", "checked", "MenuAlwaysOnTopClick", 0},
+    {"MenuRestore", "Restore", "disabled", "MenuRestoreClick", 0},
+    {"MenuMinimize", "Minimize", "", "MenuMinimizeClick", 0},
+    {"N1", "-", "", "", 0},
+    {"MenuRumbold", "Rumbold", "", "", 15},
+    {"MenuOsric", "Osric", "", "", 2},
+    {"MenuBertram", "Bertram", "", "", 4},
+    {"MenuHollis", "Hollis", "", "", 4},
+    {"MenuMarlowe", "Marlowe", "", "", 5},
+    {"MenuFenn", "Fenn", "", "", 2},
+    {"MenuAnsel", "Ansel", "", "", 3},
+    {"MenuOrrin", "Orrin", "", "", 3},
+    {"MenuMrQuince", "Mr. Quince", "", "", 4},
+    {"MenuMrTuppence", "Mr. Tuppence", "", "", 1},
+    {"MenuOfficer", "Officer Dunmore", "", "", 2},
+    {"N2", "-", "", "", 0},
+    {"Quit1", "Quit", "", "Quit1Click", 0},
+};
+
+constexpr Row kTimerItems[] = {
+    {"N2Minutes1", "2 Minutes", "radio", "SetRandom2", 0},
+    {"N5Minutes1", "5 Minutes", "radio", "SetRandom5", 0},
+    {"Random3to9Minutes1", "Random 3 to 9 Minutes", "radio", "SetRandom39", 0},
+    {"Off1", "Timer  Off", "radio checked", "SetRandomOff", 0},
+};
+
+// Each group's items in order, by the clip handler each calls.
+const std::vector<std::pair<const char*, std::vector<int>>> kGroups = {
+    {"MenuRumbold", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 43}},
+    {"MenuOsric", {25, 44}},
+    {"MenuBertram", {26, 27, 28, 40}},
+    {"MenuHollis", {31, 32, 33, 34}},
+    {"MenuMarlowe", {17, 18, 19, 38, 39}},
+    {"MenuFenn", {1, 2}},
+    {"MenuAnsel", {22, 23, 24}},
+    {"MenuOrrin", {36, 37, 41}},
+    {"MenuMrQuince", {20, 21, 35, 42}},
+    {"MenuMrTuppence", {0}},
+    {"MenuOfficer", {29, 30}},
+};
+
+void ExpectRow(const forms::TMenuItem& item, const Row& row) {
+  SCOPED_TRACE(row.name);
+  const std::string state = row.state;
+  EXPECT_EQ(item.Name(), row.name);
+  EXPECT_EQ(item.Caption, row.caption);
+  EXPECT_EQ(item.Checked, state.find("checked") != std::string::npos);
+  EXPECT_EQ(item.Enabled, state != "disabled");
+  EXPECT_EQ(item.RadioItem, state.starts_with("radio"));
+  EXPECT_EQ(item.GroupIndex, 0);
+  EXPECT_EQ(item.Items().size(), static_cast<std::size_t>(row.children));
+  EXPECT_EQ(static_cast<bool>(item.OnClick), *row.handler != '\0');
+}
+
+TEST_F(ProgramTest, TheMenuIsBuiltAsTheDefinitionGivesIt) {
+  Start();
+  const auto& top = f1->PopupMenu1.Items.Items();
+  ASSERT_EQ(top.size(), std::size(kTopLevel));
+  for (std::size_t i = 0; i < top.size(); ++i) ExpectRow(*top[i], kTopLevel[i]);
+  const auto& timer = Item("SetTimer1").Items();
+  for (std::size_t i = 0; i < timer.size(); ++i) ExpectRow(*timer[i], kTimerItems[i]);
+  EXPECT_EQ(f1->PopupMenu1.Alignment, forms::TPopupAlignment::paRight);
+  EXPECT_TRUE(f1->PopupMenu1.AutoPopup);
+
+  std::set<int> bound;
+  for (const auto& [group, clips] : kGroups) {
+    SCOPED_TRACE(group);
+    const auto& items = Item(group).Items();
+    ASSERT_EQ(items.size(), clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      const cat::Clip& clip = cat::ClipByNumber(clips[i]);
+      EXPECT_EQ(items[i]->Name(), clip.menuItem);
+      EXPECT_EQ(items[i]->Caption, clip.caption);
+      EXPECT_TRUE(items[i]->Enabled);
+      EXPECT_FALSE(items[i]->Checked);
+      EXPECT_FALSE(items[i]->RadioItem);
+      EXPECT_LE(items[i]->Caption.size(), 40u);
+      // The item plays its clip.
+      items[i]->OnClick(items[i].get());
+      EXPECT_EQ(Played().back(), Stored(clip.resource));
+      bound.insert(clips[i]);
+    }
+  }
+  EXPECT_EQ(bound.size(), 45u);
+  EXPECT_EQ(Item("MenuPoliceSub1").Parent()->Name(), "MenuOfficer");
+}
+
+TEST_F(ProgramTest, TheWindowMenuOpensOnARightReleaseAtThePointerAndOnTheContextKey) {
+  Start();
+  auto& s = Main().sink();
+  s.NativeMouseDown(forms::TMouseButton::mbRight, Point{40, 30});
+  EXPECT_TRUE(sim.menus.empty());  // not on the press
+  s.NativeMouseUp(forms::TMouseButton::mbRight, Point{40, 30});
+  ASSERT_EQ(sim.menus.size(), 1u);
+  EXPECT_EQ(sim.menus[0].point, Main().ClientToScreen(Point{40, 30}));
+  EXPECT_EQ(sim.menus[0].alignment, forms::TPopupAlignment::paRight);
+
+  sim.ContextKey(f1->Native());
+  ASSERT_EQ(sim.menus.size(), 2u);
+  EXPECT_EQ(sim.menus[1].point, Main().ClientToScreen(Point{0, 0}));
+  for (forms::TShiftState held :
+       {forms::TShiftState{true, false, false}, forms::TShiftState{false, true, false},
+        forms::TShiftState{false, false, true}})
+    sim.ContextKey(f1->Native(), held);
+  EXPECT_EQ(sim.menus.size(), 2u);
+}
+
+TEST_F(ProgramTest, ClipItemsPlayTheirClipFromTheWindowAndFromTheTray) {
+  Start();
+  const auto history = History();
+  Choose("MenuFennSub2");
+  Choose("MenuPoliceSub1", /*fromTray=*/true);
+  const auto played = Played();
+  ASSERT_EQ(played.size(), 3u);
+  EXPECT_EQ(played[1], "FENN2");
+  EXPECT_EQ(played[2], "POLICE1");
+  EXPECT_EQ(VisibleCast(), std::vector<std::string>{"ImageOfficer"});
+  EXPECT_EQ(History(), history);  // menu clips leave the history alone
+}
+
+TEST_F(ProgramTest, TheTrayOpensTheMenuOnARightPressAtThePointerAndIgnoresTheRest) {
+  Start();
+  sim.cursor = Point{1000, 5};
+  for (TrayAction a : {TrayAction::LeftPress, TrayAction::LeftDoubleClick, TrayAction::Other})
+    sim.Tray(a);
+  EXPECT_TRUE(sim.menus.empty());
+  f1->MenuMinimizeClick(nullptr);
+  sim.Tray(TrayAction::LeftDoubleClick);  // a double-click does not bring the window back
+  EXPECT_FALSE(f1->Visible());
+  sim.Tray(TrayAction::RightPress);
+  ASSERT_EQ(sim.menus.size(), 1u);
+  EXPECT_EQ(sim.menus[0].point, (Point{1000, 5}));
+  EXPECT_EQ(sim.plays.size(), 1u);  // no activation: the main window was the focused form
+}
+
+TEST_F(ProgramTest, AStateChangedThroughOnePlaceShowsInTheOther) {
+  Start();
+  Choose("MenuAlwaysOnTop", /*fromTray=*/true);
+  Choose("");  // the window's menu, closed again
+  const auto& states = sim.menus.back().states;
+  EXPECT_NE(std::find(states.begin(), states.end(), "MenuAlwaysOnTop:0:1"), states.end());
+  EXPECT_NE(std::find(states.begin(), states.end(), "MenuRestore:0:0"), states.end());
+}
+
+TEST_F(ProgramTest, ChoosingAGreyedItemOrASubmenuRunsNothing) {
+  Start();
+  const auto before = sim.log.size();
+  Choose("MenuRestore");
+  Choose("SetTimer1");
+  Choose("MenuRumbold", true);
+  EXPECT_TRUE(f1->Visible());
+  EXPECT_EQ(sim.plays.size(), 1u);
+  EXPECT_EQ(sim.Log("menu").size(), 3u);
+  EXPECT_EQ(sim.log.size() - before, 3u);  // three menus opened, nothing else happened
+}
+
+TEST_F(ProgramTest, WithNoNotificationAreaTheProgramRunsWithoutTheIcon) {
+  sim.noTray = true;
+  Start();
+  EXPECT_FALSE(f1->TrayIcon1.Placed());
+  EXPECT_TRUE(sim.messages.empty());
+  Choose("MenuFennSub1");
+  EXPECT_EQ(Played().back(), "FENN1");
+}
+
+TEST_F(ProgramTest, TheTrayIconIsRemovedWhenTheProgramEnds) {
+  Start();
+  bool alive = true;
+  sim.tray->alive = &alive;
+  ASSERT_TRUE(sim.tray->visible);
+  application.reset();
+  EXPECT_FALSE(alive);
+}
+
+}  // namespace
