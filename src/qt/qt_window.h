@@ -67,7 +67,8 @@ class QtWindow final : public forms::NativeWindow {
   forms::WindowFrame frame_;
   bool onTop_ = false;
   bool skipTaskbar_ = false;
-  bool everShown_ = false;
+  bool everMapped_ = false;
+  bool askedExtents_ = false;
   std::optional<x11::Extents> extents_;
   std::optional<QPoint> lastClientPos_;
 };

@@ -2,8 +2,8 @@
 
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -37,7 +37,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   if (it != cache.end()) return it->second;
   Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
       c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-  const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
   if (atom != XCB_ATOM_NONE) cache.emplace(name, atom);
   return atom;
 }
@@ -68,8 +68,7 @@ std::vector<T> ReadList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property
 
 bool WmSupports(xcb_connection_t* c, const char* name) {
   const xcb_atom_t wanted = Atom(c, name);
-  const auto supported =
-      ReadList<xcb_atom_t>(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  const auto supported = ReadList<xcb_atom_t>(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
   return std::find(supported.begin(), supported.end(), wanted) != supported.end();
 }
 
@@ -86,11 +85,15 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t w, xcb_atom_t type,
                  reinterpret_cast<const char*>(&ev));
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
-bool Available() { return Connection() != nullptr; }
+bool Available() {
+  return Connection() != nullptr;
+}
 
 void Sync() {
   xcb_connection_t* c = Connection();

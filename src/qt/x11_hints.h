@@ -18,7 +18,7 @@ bool Available();
 void Sync();
 
 // The _NET_WM_STATE entries the program manages.
-enum State : unsigned { kSkipTaskbar = 1, kSkipPager = 2, kAbove = 4 };
+inline constexpr unsigned kSkipTaskbar = 1, kSkipPager = 2, kAbove = 4;
 
 // Edits _NET_WM_STATE directly (for a window that is not mapped): adds the states in `add`,
 // removes those in `remove`, keeps every other entry.

@@ -1,0 +1,230 @@
+#include "qt/qt_backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSessionManager>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <string_view>
+
+#include "forms/forms.h"
+#include "qt/qt_canvas.h"
+#include "qt/qt_tray.h"
+#include "qt/qt_window.h"
+#include "qt/x11_hints.h"
+
+namespace blrqt {
+namespace {
+
+constexpr int kSessionSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnSessionSignal(int signo) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signo);
+  [[maybe_unused]] const auto written = write(g_signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+QString FromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The menu is made anew from the items each time, so marks and states are the current ones.
+void FillMenu(QMenu& menu, const forms::TMenuItem& parent,
+              std::map<QAction*, forms::TMenuItem*>& leaves) {
+  std::map<int, QActionGroup*> radioGroups;
+  for (const auto& item : parent.Items()) {
+    if (item->IsSeparator()) {
+      menu.addSeparator();
+      continue;
+    }
+    // No accelerators: an ampersand is shown as it stands.
+    const QString text = FromUtf8(item->Caption).replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (!item->Items().empty()) {
+      QMenu* sub = menu.addMenu(text);
+      sub->setEnabled(item->Enabled);
+      FillMenu(*sub, *item, leaves);
+      continue;
+    }
+    QAction* action = menu.addAction(text);
+    action->setEnabled(item->Enabled);
+    if (item->RadioItem) {
+      QActionGroup*& group = radioGroups[item->GroupIndex];
+      if (!group) group = new QActionGroup(&menu);
+      action->setActionGroup(group);
+    }
+    // Unchecked items carry no mark at all, radio or not.
+    action->setCheckable(item->Checked);
+    action->setChecked(item->Checked);
+    leaves[action] = item.get();
+  }
+}
+
+}  // namespace
+
+void PrepareEnvironment() {
+  const char* display = std::getenv("DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool waylandOrUnset =
+      !platform || !*platform || std::string_view(platform).starts_with("wayland");
+  if (display && *display && waylandOrUnset) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Bitmaps are compared with the screen pixel for pixel.
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  unsetenv("QT_SCALE_FACTOR");
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
+QtBackend::QtBackend() {
+  wakeup_.setSingleShot(true);
+  wakeup_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&wakeup_, &QTimer::timeout, [this] {
+    // Never early by our own clock, whatever Qt's rounding.
+    if (wakeupAt_ && Now() < *wakeupAt_) return SetWakeup(wakeupAt_);
+    wakeupAt_.reset();
+    if (sink_) sink_->NativeWakeup();
+  });
+
+  if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    signals_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signals_.get(), &QSocketNotifier::activated, [this] {
+      unsigned char buffer[16];
+      while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+      }
+      SessionEnd();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSessionSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : kSessionSignals) sigaction(s, &action, nullptr);
+  }
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest,
+                   [this](QSessionManager&) { SessionEnd(); });
+}
+
+QtBackend::~QtBackend() {
+  if (!signals_) return;
+  for (int s : kSessionSignals) std::signal(s, SIG_DFL);
+  signals_.reset();
+  close(g_signalPipe[0]);
+  close(g_signalPipe[1]);
+  g_signalPipe[0] = g_signalPipe[1] = -1;
+}
+
+void QtBackend::SetAppSink(forms::AppSink* sink) {
+  sink_ = sink;
+  if (sink_ && sessionEndPending_) {
+    sessionEndPending_ = false;
+    sink_->NativeSessionEnd();
+  }
+}
+
+void QtBackend::SessionEnd() {
+  if (!sink_) {
+    sessionEndPending_ = true;
+    return;
+  }
+  sink_->NativeSessionEnd();
+  // Nested loops of Qt's own (an open menu, a message box) end here, so the layer's loop sees it.
+  for (int i = 0; i < 8; ++i) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
+  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+}
+
+std::unique_ptr<forms::NativeWindow> QtBackend::CreateWindow(forms::WindowSink& sink) {
+  return std::make_unique<QtWindow>(*this, sink);
+}
+
+std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    return nullptr;
+  // Without a tray host now, Qt puts the icon in once one appears.
+  return std::make_unique<QtTray>(sink);
+}
+
+forms::TMenuItem* QtBackend::PopupMenu(const forms::TMenuItem& root, forms::Point screen,
+                                       forms::TPopupAlignment alignment) {
+  QMenu menu;
+  menu.setToolTipsVisible(false);
+  std::map<QAction*, forms::TMenuItem*> leaves;
+  FillMenu(menu, root, leaves);
+  if (menu.isEmpty()) return nullptr;
+  QPoint at(screen.x, screen.y);
+  if (alignment != forms::TPopupAlignment::paLeft) {
+    const int width = menu.sizeHint().width();
+    at.rx() -= alignment == forms::TPopupAlignment::paRight ? width : width / 2;
+  }
+  QAction* chosen = menu.exec(at);
+  const auto it = leaves.find(chosen);
+  return it == leaves.end() ? nullptr : it->second;
+}
+
+forms::Size QtBackend::ScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QSize s = screen->geometry().size();
+  return forms::Size{s.width(), s.height()};
+}
+
+forms::Point QtBackend::CursorPos() {
+  const QPoint p = QCursor::pos();
+  return forms::Point{p.x(), p.y()};
+}
+
+forms::Size QtBackend::TextExtent(const forms::TFont& font, std::string_view text) {
+  const QFontMetrics metrics(ToQFont(font));
+  return forms::Size{metrics.horizontalAdvance(FromUtf8(text)), metrics.height()};
+}
+
+void QtBackend::ShowMessage(std::string_view caption, std::string_view text) {
+  QMessageBox box(QMessageBox::Critical, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok);
+  if (skipTaskbar_ && x11::Available()) {
+    x11::SetStateProperty(box.winId(), x11::kSkipTaskbar | x11::kSkipPager, 0);
+  }
+  box.exec();
+}
+
+forms::Millis QtBackend::Now() {
+  return std::chrono::duration_cast<forms::Millis>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void QtBackend::SetWakeup(std::optional<forms::Millis> at) {
+  wakeupAt_ = at;
+  if (!at) {
+    wakeup_.stop();
+    return;
+  }
+  const auto delay = std::max<forms::Millis::rep>(0, (*at - Now()).count());
+  wakeup_.start(static_cast<int>(std::min<forms::Millis::rep>(delay, 0x7FFFFFFF)));
+}
+
+std::uint32_t QtBackend::MillisecondsSinceMidnightUtc() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return static_cast<std::uint32_t>(ms % 86'400'000);
+}
+
+void QtBackend::ProcessEventsUntil(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace blrqt

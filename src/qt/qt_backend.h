@@ -1,0 +1,53 @@
+// The forms layer's Backend on Qt 6 Widgets: windows, tray icon, popup menus, the clock with its
+// one wake-up, the event loop, message boxes, and the session's end (signals, session manager).
+#pragma once
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <memory>
+
+#include "forms/backend.h"
+
+namespace blrqt {
+
+// Settings that must be in the environment before QApplication is made: the xcb platform when an
+// X display is there (keep-above and skip-taskbar need it), and one device pixel per pixel.
+void PrepareEnvironment();
+
+class QtBackend final : public forms::Backend {
+ public:
+  // Needs the QApplication; installs the handlers of SIGTERM, SIGINT and SIGHUP.
+  QtBackend();
+  ~QtBackend() override;
+
+  void SetAppSink(forms::AppSink* sink) override;
+  std::unique_ptr<forms::NativeWindow> CreateWindow(forms::WindowSink& sink) override;
+  std::unique_ptr<forms::NativeTray> CreateTray(forms::TraySink& sink) override;
+  forms::TMenuItem* PopupMenu(const forms::TMenuItem& root, forms::Point screen,
+                              forms::TPopupAlignment alignment) override;
+  forms::Size ScreenSize() override;
+  forms::Point CursorPos() override;
+  forms::Size TextExtent(const forms::TFont& font, std::string_view text) override;
+  void ShowMessage(std::string_view caption, std::string_view text) override;
+  forms::Millis Now() override;
+  void SetWakeup(std::optional<forms::Millis> at) override;
+  bool ReserveTimer() override { return true; }
+  void ReleaseTimer() override {}
+  std::uint32_t MillisecondsSinceMidnightUtc() override;
+  void ProcessEventsUntil(const std::function<bool()>& done) override;
+
+  // A window of the program wants no taskbar entry; message boxes follow it.
+  void NoteSkipTaskbar(bool skip) { skipTaskbar_ = skip; }
+
+ private:
+  void SessionEnd();
+
+  forms::AppSink* sink_ = nullptr;
+  QTimer wakeup_;
+  std::optional<forms::Millis> wakeupAt_;
+  std::unique_ptr<QSocketNotifier> signals_;
+  bool sessionEndPending_ = false;
+  bool skipTaskbar_ = false;
+};
+
+}  // namespace blrqt

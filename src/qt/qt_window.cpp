@@ -1,0 +1,226 @@
+#include "qt/qt_window.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "qt/qt_backend.h"
+#include "qt/qt_canvas.h"
+
+namespace blrqt {
+namespace {
+
+constexpr Qt::WindowFlags kBareFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+constexpr Qt::WindowFlags kButtonsFrame = kBareFrame | Qt::WindowSystemMenuHint |
+                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+std::optional<forms::TMouseButton> ToButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton:
+      return forms::TMouseButton::mbLeft;
+    case Qt::RightButton:
+      return forms::TMouseButton::mbRight;
+    case Qt::MiddleButton:
+      return forms::TMouseButton::mbMiddle;
+    default:
+      return std::nullopt;
+  }
+}
+
+forms::Point ToPoint(const QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  return forms::Point{p.x(), p.y()};
+}
+
+QString FromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+FormWidget::FormWidget(forms::WindowSink& sink) : QWidget(nullptr, kBareFrame), sink_(&sink) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // The tip shows over an inactive window as well.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+bool FormWidget::event(QEvent* e) {
+  struct Depth {
+    int& d;
+    explicit Depth(int& d) : d(++d) {}
+    ~Depth() { --d; }
+  } depth(depth_);
+  if (e->type() == QEvent::WindowActivate && sink_) sink_->NativeFocusIn();
+  return QWidget::event(e);
+}
+
+void FormWidget::paintEvent(QPaintEvent*) {
+  if (!sink_) return;
+  QPainter painter(this);
+  QtCanvas canvas(painter);
+  sink_->NativePaint(canvas);
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* e) {
+  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeMouseDown(*b, ToPoint(e));
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeMouseUp(*b, ToPoint(e));
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeDoubleClick(*b, ToPoint(e));
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Menu || !sink_) return QWidget::keyPressEvent(e);
+  const Qt::KeyboardModifiers m = e->modifiers();
+  sink_->NativeContextKey(forms::TShiftState{
+      m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)});
+}
+
+// Qt sends this on the right button's press; the form opens its menu on the release itself.
+void FormWidget::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+  // What a close means is the form's business; Qt never closes the window by itself.
+  e->ignore();
+  if (sink_) sink_->NativeCloseRequest();
+}
+
+QtWindow::QtWindow(QtBackend& backend, forms::WindowSink& sink)
+    : backend_(backend), widget_(new FormWidget(sink)) {}
+
+QtWindow::~QtWindow() {
+  widget_->Detach();
+  widget_->hide();
+  if (widget_->InEvent()) {
+    widget_->deleteLater();
+  } else {
+    delete widget_;
+  }
+}
+
+void QtWindow::SetCaption(std::string_view caption) {
+  widget_->setWindowTitle(FromUtf8(caption));
+}
+
+void QtWindow::SetClientSize(forms::Size size) {
+  widget_->setFixedSize(std::max(1, size.width), std::max(1, size.height));
+}
+
+void QtWindow::SetFrame(forms::WindowFrame frame) {
+  frame_ = frame;
+  if (widget_->testAttribute(Qt::WA_WState_Created)) {
+    // Changing Qt's flags now would make a new X window and lose its hints.
+    if (x11::Available()) x11::SetMotifHints(widget_->winId(), frame.captionButtons);
+  } else {
+    widget_->setWindowFlags(frame.captionButtons ? kButtonsFrame : kBareFrame);
+  }
+}
+
+void QtWindow::SetStayOnTop(bool onTop) {
+  onTop_ = onTop;
+  // While unmapped it waits for the next map (see MapAt).
+  if (widget_->isVisible() && x11::Available())
+    x11::RequestState(widget_->winId(), onTop, x11::kAbove);
+}
+
+void QtWindow::SetSkipTaskbar(bool skip) {
+  skipTaskbar_ = skip;
+  backend_.NoteSkipTaskbar(skip);
+  if (!widget_->testAttribute(Qt::WA_WState_Created) || !x11::Available()) return;
+  const x11::WindowId id = widget_->winId();
+  constexpr unsigned states = x11::kSkipTaskbar | x11::kSkipPager;
+  if (widget_->isVisible()) {
+    x11::RequestState(id, skip, states);
+  } else {
+    x11::SetStateProperty(id, skip ? states : 0, skip ? 0 : states);
+  }
+}
+
+void QtWindow::SetTooltip(std::string_view text) {
+  widget_->setToolTip(FromUtf8(text));
+}
+
+x11::WindowId QtWindow::Prepare() {
+  if (!x11::Available()) return 0;
+  const bool fresh = !widget_->testAttribute(Qt::WA_WState_Created);
+  const x11::WindowId id = widget_->winId();
+  if (fresh) x11::SetWmClass(id, "blatherby", "Blatherby");
+  x11::SetMotifHints(id, frame_.captionButtons);
+  return id;
+}
+
+std::optional<x11::Extents> QtWindow::Extents(bool ask) {
+  const x11::WindowId id = Prepare();
+  if (!id) return std::nullopt;
+  // Asked once: a manager that does not answer is not waited for again.
+  if (auto e = x11::FrameExtents(id, ask && !askedExtents_)) extents_ = e;
+  askedExtents_ = askedExtents_ || ask;
+  return extents_;
+}
+
+forms::Size QtWindow::OuterSize() {
+  const QSize client = widget_->size();
+  const x11::Extents e = Extents(true).value_or(x11::Extents{});
+  return forms::Size{client.width() + e.left + e.right, client.height() + e.top + e.bottom};
+}
+
+void QtWindow::ShowAt(forms::Point outerTopLeft) {
+  // Qt places the client at the point once the X window exists, so the frame is added here.
+  const x11::Extents e = Extents(true).value_or(x11::Extents{});
+  MapAt(QPoint(outerTopLeft.x + e.left, outerTopLeft.y + e.top));
+}
+
+void QtWindow::Show() {
+  MapAt(lastClientPos_.value_or(widget_->geometry().topLeft()));
+}
+
+void QtWindow::Hide() {
+  if (!widget_->isVisible()) return;
+  lastClientPos_ = widget_->geometry().topLeft();
+  widget_->hide();
+}
+
+void QtWindow::MapAt(QPoint client) {
+  const x11::WindowId id = Prepare();
+  constexpr unsigned skipStates = x11::kSkipTaskbar | x11::kSkipPager;
+  if (id) {
+    if (everMapped_) x11::WaitUntilWithdrawn(id);
+    // Qt adds its own states to the property on map and keeps the ones found there. ABOVE is
+    // never among them: a window mapped with it could not drop it later in icewm.
+    x11::SetStateProperty(id, skipTaskbar_ ? skipStates : 0,
+                          (skipTaskbar_ ? 0 : skipStates) | x11::kAbove);
+  }
+  widget_->setGeometry(QRect(client, widget_->size()));
+  widget_->show();
+  // Also asked of the manager once mapped: one still cleaning up after the last unmap may have
+  // dropped the property.
+  if (id) {
+    x11::RequestState(id, true, (skipTaskbar_ ? skipStates : 0) | (onTop_ ? x11::kAbove : 0));
+  }
+  everMapped_ = true;
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+void QtWindow::RepaintNow() {
+  if (!widget_->isVisible()) return;
+  widget_->repaint();
+  x11::Sync();
+}
+
+forms::Point QtWindow::ClientToScreen(forms::Point client) {
+  const QPoint p = widget_->mapToGlobal(QPoint(client.x, client.y));
+  return forms::Point{p.x(), p.y()};
+}
+
+}  // namespace blrqt
