@@ -56,10 +56,11 @@ def performance(resource, line):
         half = len(words) // 2
         first, second = " ".join(words[:half]), " ".join(words[half:])
         return (
-            f'<prosody rate="70%">{first} <break time="500ms"/> {second}</prosody>'
+            f'<prosody rate="70%">{first} <break time="700ms"/> {second}</prosody>'
             '<break time="1200ms"/> Hmm. <break time="900ms"/>'
             '<prosody pitch="+20%">Hmm,</prosody> <prosody pitch="-10%">hmm.</prosody>'
             '<break time="1000ms"/> Where to begin? <break time="1200ms"/>'
             f'<prosody rate="80%">{ssml_escape(line)}</prosody>'
+            '<break time="1300ms"/> <prosody rate="75%" pitch="-10%">Hmm, yes.</prosody>'
         )
     return ssml_escape(line)
