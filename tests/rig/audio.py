@@ -1,0 +1,323 @@
+"""What was heard: a recorder on the null sink's monitor that timestamps what it reads, a tolerant
+WAVE reader for the program's clips, and the matcher that tells which clips a recording holds."""
+
+import os
+import struct
+import threading
+import time
+import wave
+
+import numpy as np
+
+RATE = 44100
+# Sound is a sample whose magnitude passes this (full scale 1.0). The 8-bit clips' dither sits at
+# one or two steps of 1/128, the null sink's silence is exact zero, so ~5 steps clear the floor and
+# still catch the first syllable within a few milliseconds.
+THRESHOLD = 0.04
+# Speech pauses inside one clip are shorter than this; the rig waits at least this long between
+# actions, so a longer silence always ends a clip.
+QUIET = 0.35
+# A match below this correlation is not that clip.
+MIN_SCORE = 0.8
+# A clip's first loud sample in the recording may come a little before or, when its first
+# syllable is faint, well after where the clip's own first loud sample says: the match looks
+# for the clip's start this far around the recording's first loud sample.
+_BACK = int(0.3 * RATE)
+_AHEAD = int(0.03 * RATE)
+# After a match, sound this close to its end still belongs to it (resampling rings a little).
+_TAIL = int(0.05 * RATE)
+
+
+# --- WAVE files ------------------------------------------------------------------------------
+
+class WaveError(ValueError):
+    pass
+
+
+def _looks_like_id(b):
+    return len(b) == 4 and all(32 <= c < 127 for c in b)
+
+
+def read_wave(path):
+    """(rate, samples as float64 in [-1, 1), mono). Walks the chunks whatever their order, accepts
+    a wrong RIFF size and a missing pad byte, and clamps the data chunk to the end of the file."""
+    with open(path, "rb") as f:
+        b = f.read()
+    if len(b) < 12 or b[:4] != b"RIFF" or b[8:12] != b"WAVE":
+        raise WaveError(f"{path}: not a RIFF WAVE file")
+    fmt = None
+    data = None
+    off = 12
+    while off + 8 <= len(b):
+        cid = b[off:off + 4]
+        size = struct.unpack_from("<I", b, off + 4)[0]
+        body = b[off + 8:min(len(b), off + 8 + size)]
+        if cid == b"fmt ":
+            if len(body) < 16:
+                raise WaveError(f"{path}: short fmt chunk")
+            tag, channels, rate, _, align, bits = struct.unpack_from("<HHIIHH", body)
+            fmt = (tag, channels, rate, align, bits)
+        elif cid == b"data" and data is None:
+            data = body
+        nxt = off + 8 + size
+        if size % 2 and nxt < len(b):
+            # The pad byte is required but some writers leave it out: trust whichever position
+            # starts something that looks like a chunk.
+            if _looks_like_id(b[nxt + 1:nxt + 5]) or not _looks_like_id(b[nxt:nxt + 4]):
+                nxt += 1
+        off = nxt
+    if fmt is None or data is None:
+        raise WaveError(f"{path}: missing {'fmt ' if fmt is None else 'data'} chunk")
+    tag, channels, rate, align, bits = fmt
+    if tag not in (1, 0xFFFE) or bits not in (8, 16) or channels < 1:
+        raise WaveError(f"{path}: unsupported format tag {tag}, {bits} bits, {channels} channels")
+    width = bits // 8
+    frame = max(align, width * channels)
+    n = len(data) // frame
+    raw = np.frombuffer(data[:n * frame], dtype=np.uint8).reshape(n, frame)
+    if bits == 8:
+        chans = (raw[:, :channels].astype(np.float64) - 128.0) / 128.0
+    else:
+        chans = raw[:, :2 * channels].copy().view("<i2").astype(np.float64) / 32768.0
+    return rate, chans.mean(axis=1)
+
+
+def resample(x, src, dst=RATE):
+    """Band-limited resampling through the spectrum, close to what the sound server does."""
+    if src == dst or len(x) == 0:
+        return np.asarray(x, dtype=np.float64)
+    n_out = int(round(len(x) * dst / src))
+    # Zero-padded to a length whose transform is quick; the clips end in silence anyway.
+    n_in = 1 << int(np.ceil(np.log2(len(x))))
+    n_big = int(round(n_in * dst / src))
+    spec = np.fft.rfft(x, n_in)
+    out = np.zeros(n_big // 2 + 1, dtype=complex)
+    k = min(len(spec), len(out))
+    out[:k] = spec[:k]
+    return np.fft.irfft(out, n_big)[:n_out] * (n_big / n_in)
+
+
+def write_wave(path, x, rate=RATE):
+    pcm = np.clip(np.asarray(x) * 32768.0, -32768, 32767).astype("<i2").tobytes()
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(pcm)
+
+
+# --- finding sound in a recording --------------------------------------------------------------
+
+def loud(x):
+    return np.flatnonzero(np.abs(x) > THRESHOLD)
+
+
+def runs(x, quiet=QUIET, rate=RATE):
+    """Non-silent stretches [(start, end)] in samples, joined across gaps shorter than quiet."""
+    idx = loud(x)
+    if len(idx) == 0:
+        return []
+    gap = int(quiet * rate)
+    breaks = np.flatnonzero(np.diff(idx) > gap)
+    starts = np.concatenate(([idx[0]], idx[breaks + 1]))
+    ends = np.concatenate((idx[breaks], [idx[-1]])) + 1
+    return list(zip(starts.tolist(), ends.tolist()))
+
+
+class Template:
+    def __init__(self, name, path):
+        self.name = name
+        self.path = path
+        self.rate, native = read_wave(path)
+        self.samples = resample(native, self.rate)
+        on = loud(self.samples)
+        if len(on) == 0:
+            raise WaveError(f"{path}: silent clip")
+        self.onset, self.offset = int(on[0]), int(on[-1]) + 1
+        # What the matcher compares: the clip from its first sound to its last.
+        self.body = self.samples[self.onset:self.offset]
+        self.norm = float(np.sqrt(np.dot(self.body, self.body)))
+        self.seconds = len(self.samples) / RATE
+
+    @property
+    def heard_seconds(self):
+        return (self.offset - self.onset) / RATE
+
+
+class Heard:
+    """One clip found in a recording: its name, where it lies (samples) and how sure the match is."""
+
+    def __init__(self, name, start, end, score, runner_up):
+        self.name, self.start, self.end, self.score, self.runner_up = (name, start, end, score,
+                                                                       runner_up)
+
+    def __repr__(self):
+        s = f"{self.name}@{self.start / RATE:.2f}s-{self.end / RATE:.2f}s"
+        return s if self.name else f"unknown sound {s[1:]}"
+
+
+class Library:
+    """Every clip of a resources/wave folder, keyed by resource name without regard to case."""
+
+    def __init__(self, wave_dir):
+        self.templates = {}
+        for f in sorted(os.listdir(wave_dir)):
+            if f.lower().endswith(".wav"):
+                name = f[:-4]
+                self.templates[name.lower()] = Template(name, os.path.join(wave_dir, f))
+        if not self.templates:
+            raise WaveError(f"no clips in {wave_dir}")
+        self._spectra = {}
+
+    def __getitem__(self, name):
+        return self.templates[name.lower()]
+
+    def __contains__(self, name):
+        return name.lower() in self.templates
+
+    def _spectrum(self, t, n):
+        key = (t.name, n)
+        if key not in self._spectra:
+            self._spectra[key] = np.conj(np.fft.rfft(t.body, n))
+        return self._spectra[key]
+
+    def scores(self, x, onset, floor=0, candidates=None):
+        """{name: (best normalised correlation, where the clip's sound starts)} for a sound whose
+        first loud sample is at onset; the clip cannot start before floor."""
+        out = {}
+        lo = max(floor, onset - _BACK)
+        lags = onset + _AHEAD - lo + 1
+        by_size = {}
+        for t in (candidates or self.templates.values()):
+            n = 1 << int(np.ceil(np.log2(len(t.body) + lags)))
+            by_size.setdefault(n, []).append(t)
+        for n, group in by_size.items():
+            seg = np.zeros(n)
+            piece = x[lo:lo + n]
+            seg[:len(piece)] = piece
+            spec = np.fft.rfft(seg)
+            energy = np.concatenate(([0.0], np.cumsum(seg * seg)))
+            for t in group:
+                corr = np.fft.irfft(spec * self._spectrum(t, n), n)
+                win = energy[len(t.body):len(t.body) + lags] - energy[:lags]
+                ncc = corr[:lags] / (t.norm * np.sqrt(np.maximum(win, 1e-12)))
+                best = int(np.argmax(ncc))
+                out[t.name] = (float(ncc[best]), lo + best)
+        return out
+
+    def identify(self, x):
+        """Every clip heard in x, in order. Sound that matches no clip is reported with name None."""
+        found = []
+        pos = 0
+        while True:
+            idx = loud(x[pos:])
+            if len(idx) == 0:
+                return found
+            onset = pos + int(idx[0])
+            ranked = sorted(self.scores(x, onset, pos).items(), key=lambda kv: -kv[1][0])
+            (name, (score, start)), runner = ranked[0], ranked[1] if len(ranked) > 1 else None
+            if score >= MIN_SCORE:
+                t = self[name]
+                end = start + len(t.body)
+                found.append(Heard(t.name, start, end, score, runner))
+                pos = end + _TAIL
+            else:
+                # Not a clip: report the stretch up to the next real silence.
+                end = onset + runs(x[onset:])[0][1]
+                found.append(Heard(None, onset, end, score, ranked[0]))
+                pos = end
+
+
+# --- the recorder ------------------------------------------------------------------------------
+
+class Recorder:
+    """Reads raw s16le mono from a pipe on a thread and remembers when each chunk arrived, so a
+    sample index maps to a moment on time.monotonic()."""
+
+    def __init__(self, pipe, rate=RATE):
+        self.rate = rate
+        self._pipe = pipe
+        self._buf = bytearray()
+        # The sink runs on the system clock, so sample n is heard at offset + n / rate; a chunk
+        # can only arrive late, never early, so the smallest offset seen is the truest.
+        self._offset = None
+        self._lock = threading.Lock()
+        self._closed = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        fd = self._pipe.fileno()
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            t = time.monotonic()
+            with self._lock:
+                self._buf += chunk
+                off = t - (len(self._buf) // 2) / self.rate
+                if self._offset is None or off < self._offset:
+                    self._offset = off
+
+    def close(self):
+        self._closed = True
+        try:
+            self._pipe.close()
+        except OSError:
+            pass
+
+    def position(self):
+        """Samples recorded so far."""
+        with self._lock:
+            return len(self._buf) // 2
+
+    def time_of(self, index):
+        """When sample index was (or will be) heard, on time.monotonic()."""
+        with self._lock:
+            offset = self._offset
+        return (offset if offset is not None else time.monotonic()) + index / self.rate
+
+    def index_at(self, t):
+        with self._lock:
+            offset = self._offset
+        return 0 if offset is None else max(0, int((t - offset) * self.rate))
+
+    def samples(self, start=0, end=None):
+        with self._lock:
+            b = bytes(self._buf[2 * start:None if end is None else 2 * end])
+        return np.frombuffer(b, dtype="<i2").astype(np.float64) / 32768.0
+
+    def wait_for_sound(self, start, timeout):
+        """Index of the first loud sample at or after start, or None after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        pos = start
+        while True:
+            x = self.samples(pos)
+            idx = loud(x)
+            if len(idx):
+                return pos + int(idx[0])
+            pos += len(x)
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.005)
+
+    def wait_for_quiet(self, start, quiet=QUIET, timeout=15.0):
+        """Waits until the recording since start ends in quiet seconds of silence. Returns the
+        index where that silence began, or None after timeout."""
+        deadline = time.monotonic() + timeout
+        need = int(quiet * self.rate)
+        while True:
+            x = self.samples(start)
+            idx = loud(x)
+            last = start + (int(idx[-1]) + 1 if len(idx) else 0)
+            if start + len(x) - last >= need:
+                return last
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.02)
+
+    def save(self, path, start=0, end=None):
+        write_wave(path, self.samples(start, end), self.rate)

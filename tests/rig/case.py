@@ -1,0 +1,265 @@
+"""The base of every end-to-end scenario: a fresh private desktop and a fresh program per test,
+what a person would check (the picture on screen, the clip heard), one-line failure messages,
+and the screenshots, recording and logs of a failed test kept under the artifacts folder."""
+
+import argparse
+import os
+import re
+import sys
+import time
+import unittest
+
+from . import catalogue as catmod
+from .audio import RATE, Library, QUIET
+from .desktop import Desktop
+from .image import Pictures, differing, grab, side_by_side
+from .program import Program
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class Config:
+    program = os.environ.get("BLATHERBY_PROGRAM", os.path.join(REPO, "build", "blatherby"))
+    resources = os.environ.get("BLATHERBY_RESOURCES", os.path.join(REPO, "resources"))
+    artifacts = os.environ.get("BLATHERBY_ARTIFACTS", os.path.join(REPO, "build", "e2e-artifacts"))
+
+
+_shared = {}
+
+
+def shared():
+    """The catalogue, the clips and the pictures, loaded once per test process."""
+    if not _shared:
+        _shared["catalogue"] = catmod.Catalogue.from_repo(REPO)
+        _shared["library"] = Library(os.path.join(Config.resources, "wave"))
+        _shared["pictures"] = Pictures(os.path.join(Config.resources, "bitmap"))
+    return _shared["catalogue"], _shared["library"], _shared["pictures"]
+
+
+class Scenario(unittest.TestCase):
+    tray = True  # start the desktop with a tray host
+    longMessage = False  # a failure is our one line, not unittest's diff plus it
+
+    def setUp(self):
+        self.cat, self.clips, self.pictures = shared()
+        self.shots = []
+        self.notes = []
+        self.desktop = Desktop(tray=self.tray)
+        self.addCleanup(self._finish)
+        self.desktop.start()
+        self.note(f"rig up in {self.desktop.timings['total']:.2f} s on {self.desktop.display_name}")
+        self.x = self.desktop.x
+        self.rec = self.desktop.recorder
+        self.program = Program(self.desktop, Config.program)
+
+    def _finish(self):
+        self.program.stop()
+        self.desktop.stop()
+
+    def run(self, result=None):
+        result = result if result is not None else self.defaultTestResult()
+        before = len(result.failures) + len(result.errors)
+        try:
+            return super().run(result)
+        finally:
+            if len(result.failures) + len(result.errors) > before:
+                self._keep_artifacts()
+            self.desktop.remove()
+
+    def _keep_artifacts(self):
+        module = sys.modules[type(self).__module__]
+        name = os.path.splitext(os.path.basename(getattr(module, "__file__", "scenario")))[0]
+        d = os.path.join(Config.artifacts, name, self._testMethodName)
+        os.makedirs(d, exist_ok=True)
+        for f in os.listdir(d):
+            os.remove(os.path.join(d, f))
+        for i, s in enumerate(self.shots):
+            label = re.sub(r"[^A-Za-z0-9.]+", "-", s.label).strip("-")
+            s.image.save(os.path.join(d, f"{i:02d}-{label}.png"))
+        if self.rec is not None:
+            self.rec.save(os.path.join(d, "recording.wav"))
+            try:
+                heard = self.clips.identify(self.rec.samples())
+                self.note("whole recording: " + (", ".join(map(repr, heard)) or "silence"))
+            except Exception as e:  # the report must not hide the failure
+                self.note(f"could not analyse the recording: {e}")
+        self.desktop.keep_logs(d)
+        with open(os.path.join(d, "notes.txt"), "w") as f:
+            f.write("\n".join(self.notes) + "\n")
+        sys.stderr.write(f"\n{self.id()}: screenshots, recording and logs kept in {d}\n")
+
+    def note(self, text):
+        self.notes.append(f"[{time.monotonic():.3f}] {text}")
+
+    # --- seeing ----------------------------------------------------------------------------
+
+    def shot(self, label):
+        s = grab(self.x, (1024, 768), label)
+        self.shots.append(s)
+        return s
+
+    def picture_shown(self, shot, window):
+        """(name of the picture the client area shows exactly, or None; the closest one and its
+        count of differing pixels)."""
+        seen = shot.region(self.program.client_rect(window))
+        best = (None, None)
+        for name, at in catmod.PICTURE_AT.items():
+            if name not in self.pictures:
+                continue
+            n, _ = differing(seen, self.pictures.client_with(name, at, catmod.CLIENT))
+            if n == 0:
+                return name, (name, 0)
+            if best[1] is None or n < best[1]:
+                best = (name, n)
+        return None, best
+
+    def assert_picture(self, shot, window, name, why):
+        """The client area is black with picture name at its place, pixel for pixel."""
+        rect = self.program.client_rect(window)
+        seen = shot.region(rect)
+        at = catmod.PICTURE_AT[name]
+        expected = self.pictures.client_with(name, at, catmod.CLIENT)
+        n, box = differing(seen, expected)
+        if n:
+            self.shots.append(type(shot)(side_by_side(seen, expected), shot.taken,
+                                         f"{shot.label}-seen-expected-diff"))
+            other, _ = self.picture_shown(shot, window)
+            also = f" (it is exactly {other})" if other else ""
+            self.fail(f"expected the {name} bitmap at {at} on black {why}; saw {n} of "
+                      f"{seen.size[0] * seen.size[1]} pixels differ within {box}{also}")
+
+    # --- hearing ---------------------------------------------------------------------------
+
+    def mark(self):
+        """The recording's current position, to ask later what was heard since."""
+        return self.rec.position()
+
+    def heard(self, since, timeout=15.0):
+        """The clips heard since the mark, once the sound has stopped for a while."""
+        end = self.rec.wait_for_quiet(since, QUIET, timeout)
+        if end is None:
+            self.fail(f"expected the sound to stop within {timeout:.0f} s; it went on")
+        found = self.clips.identify(self.rec.samples(since))
+        for h in found:
+            h.start += since
+            h.end += since
+        self.note("heard: " + (", ".join(map(repr, found)) or "nothing"))
+        return found
+
+    def wait_sound(self, since, timeout, what):
+        onset = self.rec.wait_for_sound(since, timeout)
+        if onset is None:
+            self.fail(f"expected {what} within {timeout:.1f} s; heard silence")
+        return onset
+
+    def expect_one_clip(self, since, what, timeout=15.0):
+        found = self.heard(since, timeout)
+        if len(found) != 1 or found[0].name is None:
+            self.fail(f"expected exactly one clip ({what}); heard {found or 'nothing'}")
+        return found[0]
+
+    def expect_silence(self, since, seconds, what):
+        """Nothing is heard for `seconds` from the mark."""
+        deadline = self.rec.time_of(since) + seconds
+        onset = self.rec.wait_for_sound(since, max(0.0, deadline - time.monotonic()))
+        if onset is not None and self.rec.time_of(onset) <= deadline:
+            found = self.heard(onset)
+            self.fail(f"expected silence {what}; heard {found or 'a sound'} "
+                      f"{(onset - since) / RATE:.2f} s after the action")
+
+    def during(self, shot, clip):
+        """True when the shot was taken while clip was being heard."""
+        return self.rec.time_of(clip.start) - 0.02 <= shot.taken <= self.rec.time_of(clip.end)
+
+    # --- the program -----------------------------------------------------------------------
+
+    def start_program(self):
+        """Starts the program, waits for its window and its start-up clip. Returns (window,
+        screenshot taken while the clip played, the clip heard)."""
+        since = self.mark()
+        self.program.start()
+        w = self.program.wait_main_window(10)
+        if not w:
+            self.fail("expected the main window \"Blatherby\" within 10 s of start; none mapped")
+        self.note(f"main window {w:#x} mapped {time.monotonic() - self.program.started:.2f} s "
+                  "after start")
+        onset = self.wait_sound(since, 10, "the start-up clip")
+        s = self.shot("start-up clip playing")
+        clip = self.expect_one_clip(since, "the start-up clip")
+        return w, s, clip
+
+    def cast_of(self, clip):
+        return self.cat.cast_of(clip.name)
+
+    def plays_clip(self, action, what, timeout=5.0):
+        """Does action, waits for the clip it starts and screenshots the screen while it plays.
+        Returns (the one clip heard, the screenshot)."""
+        since = self.mark()
+        action()
+        self.wait_sound(since, timeout, f"a clip after {what}")
+        s = self.shot(f"clip after {what}")
+        return self.expect_one_clip(since, f"after {what}"), s
+
+    def assert_cast_picture(self, shot, window, clip, when):
+        """The shot, taken while clip played, shows exactly the picture of clip's cast member."""
+        member = self.cast_of(clip)
+        if member is None:
+            self.fail(f"expected a numbered clip {when}; heard {clip.name}")
+        if not self.during(shot, clip):
+            self.fail(f"expected to screenshot while {clip.name} played {when}; the shot came "
+                      f"{shot.taken - self.rec.time_of(clip.start):+.2f} s from its start")
+        self.assert_picture(shot, window, member.picture,
+                            f"while {member.name}'s clip {clip.name} played ({when})")
+        return member
+
+    def picture_point(self, picture):
+        """A client point inside both the drawn bitmap and its frame: a double-click target."""
+        ax, ay = catmod.PICTURE_AT[picture]
+        w, h = self.pictures[picture].size
+        fx, fy, fw, fh = catmod.FRAME[picture]
+        cw, ch = catmod.CLIENT
+        x0, x1 = max(ax, fx, 0), min(ax + w, fx + fw, cw)
+        y0, y1 = max(ay, fy, 0), min(ay + h, fy + fh, ch)
+        return (x0 + x1) // 2, (y0 + y1) // 2
+
+    def open_menu_with_key(self, w):
+        self.program.focus(w)
+        self.program.key("Menu")
+        return self.wait_menu("the context-menu key")
+
+    def wait_menu(self, how, count=1):
+        menus = self.wait_for(lambda: self.program.menus()[:count] if
+                              len(self.program.menus()) >= count else None, 3)
+        if not menus:
+            self.fail(f"expected the menu to open after {how}; no menu window appeared")
+        return menus[0]
+
+    def choose(self, path):
+        """Chooses path in the open menu with the keyboard."""
+        self.program.key(*catmod.menu_keys(self.cat, path))
+
+    def wait_for(self, predicate, timeout, interval=0.01):
+        deadline = time.monotonic() + timeout
+        while True:
+            v = predicate()
+            if v:
+                return v
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(interval)
+
+
+def main():
+    """Runs the scenarios of the calling module: --program, --resources, --artifacts as CTest
+    passes them; the rest goes to unittest."""
+    p = argparse.ArgumentParser()
+    p.add_argument("--program", default=Config.program)
+    p.add_argument("--resources", default=Config.resources)
+    p.add_argument("--artifacts", default=Config.artifacts)
+    args, rest = p.parse_known_args()
+    Config.program = os.path.abspath(args.program)
+    Config.resources = os.path.abspath(args.resources)
+    Config.artifacts = os.path.abspath(args.artifacts)
+    if not os.access(Config.program, os.X_OK):
+        sys.exit(f"the program {Config.program} is not there: build the blatherby target first")
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

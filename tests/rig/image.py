@@ -1,0 +1,89 @@
+"""What was seen: screenshots of the private screen and pixel-exact comparison with the pictures
+the program should draw."""
+
+import os
+import time
+
+import numpy as np
+from PIL import Image
+
+BLACK = (0, 0, 0)
+
+
+class Shot:
+    """A screenshot (PIL RGB image of the whole screen) and the moment it was taken."""
+
+    def __init__(self, image, taken, label):
+        self.image = image
+        self.taken = taken
+        self.label = label
+
+    def region(self, rect):
+        x, y, w, h = rect
+        return self.image.crop((x, y, x + w, y + h))
+
+
+def grab(display, size, label="screen"):
+    t = time.monotonic()
+    raw = display.grab(0, 0, size[0], size[1])
+    return Shot(Image.frombytes("RGB", size, raw), t, label)
+
+
+class Pictures:
+    """The program's BMP pictures, by name without regard to case (ImageFenn -> ImageFenn.bmp)."""
+
+    def __init__(self, bitmap_dir):
+        self.dir = bitmap_dir
+        self._files = {f[:-4].lower(): os.path.join(bitmap_dir, f)
+                       for f in os.listdir(bitmap_dir) if f.lower().endswith(".bmp")}
+        self._cache = {}
+
+    def __getitem__(self, name):
+        key = name.lower()
+        if key not in self._cache:
+            if key not in self._files:
+                raise KeyError(f"no {name}.bmp in {self.dir}")
+            with Image.open(self._files[key]) as im:
+                self._cache[key] = im.convert("RGB")
+        return self._cache[key]
+
+    def __contains__(self, name):
+        return name.lower() in self._files
+
+    def client_with(self, name, at, client):
+        """The client area as it should look: black with picture name at `at`, clipped."""
+        canvas = Image.new("RGB", client, BLACK)
+        canvas.paste(self[name], at)
+        return canvas
+
+
+def differing(a, b):
+    """(number of pixels that differ, their bounding box or None) for two same-size images."""
+    if a.size != b.size:
+        return a.size[0] * a.size[1], (0, 0) + a.size
+    mask = (np.asarray(a) != np.asarray(b)).any(axis=2)
+    count = int(mask.sum())
+    if not count:
+        return 0, None
+    ys, xs = np.nonzero(mask)
+    return count, (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1)
+
+
+def is_black(img):
+    return img.getextrema() == ((0, 0), (0, 0), (0, 0))
+
+
+def side_by_side(seen, expected, scale=3):
+    """One image for a failure report: what was seen, what was expected, and where they differ."""
+    w, h = seen.size
+    diff = Image.new("RGB", (w, h), BLACK)
+    ps, pe = seen.load(), expected.load() if expected.size == seen.size else None
+    for y in range(h):
+        for x in range(w):
+            if pe is None or ps[x, y] != pe[x, y]:
+                diff.putpixel((x, y), (255, 0, 255))
+    out = Image.new("RGB", (3 * w + 8, h), (60, 60, 60))
+    out.paste(seen, (0, 0))
+    out.paste(expected.crop((0, 0, w, h)), (w + 4, 0))
+    out.paste(diff, (2 * w + 8, 0))
+    return out.resize((out.size[0] * scale, h * scale), Image.NEAREST)
