@@ -12,7 +12,8 @@ for tool in espeak-ng sox g++; do
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install espeak-ng sox g++)" >&2; exit 1; }
 done
 "$py" -c 'import PIL' 2>/dev/null || { echo "needs python3-pil for $py" >&2; exit 1; }
-[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ] || { echo "needs fonts-dejavu-core" >&2; exit 1; }
+"$py" -c "from PIL import ImageFont; ImageFont.truetype('DejaVuSans-Bold.ttf', 10)" 2>/dev/null ||
+  { echo "needs fonts-dejavu-core" >&2; exit 1; }
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT

@@ -54,6 +54,19 @@ def write_f32(path, samples):
 F32 = ["-t", "raw", "-e", "floating-point", "-b", "32", "-L", "-c", "1"]
 
 
+def check_voices(tmp):
+    """espeak-ng ignores a variant it cannot apply without a word: make sure each one counts."""
+    def sample(name):
+        out = os.path.join(tmp, "probe.wav")
+        run(["espeak-ng", "-v", name, "-w", out, "probe"])
+        with open(out, "rb") as f:
+            return f.read()
+    for cast, voice in VOICES.items():
+        base, _, variant = voice.espeak.partition("+")
+        if variant and sample(voice.espeak) == sample(base):
+            sys.exit(f"{cast}: espeak-ng does not apply variant {variant!r} to {base!r}")
+
+
 def speak(tmp, voice, ssml):
     """The voice speaking the SSML, coloured, as floats at SPEECH_RATE with silence trimmed."""
     spoken = os.path.join(tmp, "spoken.wav")
@@ -166,6 +179,7 @@ def main():
     os.makedirs(os.path.join(resources, "wave"), exist_ok=True)
     os.makedirs(os.path.join(resources, "sound"), exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
+        check_voices(tmp)
         for name, cast, line in rows:
             data = render(tmp, name, cast, line)
             with open(os.path.join(resources, "wave", f"{name}.wav"), "wb") as f:

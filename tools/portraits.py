@@ -8,7 +8,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 SCALE = 4
 INK = (42, 30, 28)
-FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+FONT = "DejaVuSans-Bold.ttf"  # from fonts-dejavu-core, found in the system font folders
 
 
 def shade(c, f):
@@ -550,7 +550,7 @@ def quince():
     p.line([(cx + 17.6, 40.6), (cx + 18.4, 40.9)], (240, 150, 150), 1.8)
     LID_FILL[0] = skin
     eyes(p, cy=47, dx=7.5, iris=(90, 110, 80), size=0.75)
-    # Round spectacles.
+    # Round glasses.
     for s in (-1, 1):
         p.ellipse(cx + s * 7.5, 47, 6, 5.4, (220, 240, 255, 60), (40, 40, 45), 1.2)
         p.line([(cx + s * 13.4, 46), (cx + s * 18, 45)], (40, 40, 45), 1.0)

@@ -9,7 +9,7 @@ from dataclasses import dataclass, field
 
 @dataclass(frozen=True)
 class Voice:
-    espeak: str  # language + variant
+    espeak: str  # language + variant; "en+m3", not "en-gb+m3", where espeak-ng drops the variant
     pitch: int  # espeak -p, 0..99
     speed: int  # espeak -s, words per minute
     sox: tuple = field(default=())  # effects applied to the voice at 22050 Hz
@@ -17,29 +17,29 @@ class Voice:
 
 VOICES = {
     # A jolly big man: deep, warm and unhurried.
-    "Rumbold": Voice("en-gb+m3", 38, 160, ("pitch", "-250", "bass", "+4")),
+    "Rumbold": Voice("en+m3", 38, 160, ("pitch", "-250", "bass", "+4")),
     # The butler: received pronunciation, measured.
-    "Osric": Voice("en-gb-x-rp+m6", 42, 138),
+    "Osric": Voice("en-gb-x-rp+m6", 54, 138),
     # An old gentleman: slow and a little quavering.
     "Bertram": Voice("en-gb-x-rp+grandpa", 40, 128),
     # A cheerful woman: bright and quick.
-    "Hollis": Voice("en-gb+f5", 72, 178),
+    "Hollis": Voice("en+f5", 72, 178),
     # The detective: American, low and dry.
     "Marlowe": Voice("en-us+m7", 22, 148, ("pitch", "-150")),
     # A woman in a headscarf: Scottish lilt.
     "Fenn": Voice("en-gb-scotland+f2", 55, 158),
     # The photographer: eager, higher, fast.
-    "Ansel": Voice("en-us+m4", 62, 185),
+    "Ansel": Voice("en-us+m4", 86, 185),
     # The chess player: northern, thoughtful.
-    "Orrin": Voice("en-gb-x-gbclan+m1", 46, 145),
+    "Orrin": Voice("en-gb-x-gbclan+m1", 74, 145),
     # The accountant: precise, a touch mechanical.
-    "Mr. Quince": Voice("en-gb-x-gbcwmd+klatt2", 56, 172),
-    # The thrifty old man: Scottish, creaky and slow.
-    "Mr. Tuppence": Voice("en-gb-scotland+m5", 30, 135, ("pitch", "-100")),
+    "Mr. Quince": Voice("en-gb-x-gbcwmd+klatt2", 76, 172),
+    # The thrifty old man: Scottish, thin and reedy, in no hurry.
+    "Mr. Tuppence": Voice("en-gb-scotland+m5", 68, 132),
     # The policeman: firm and steady.
-    "Officer Dunmore": Voice("en-gb+m1", 34, 150),
+    "Officer Dunmore": Voice("en+m1", 44, 150),
     # The closing clip: a friendly narrator who is none of the cast.
-    "End": Voice("en-gb+f3", 58, 160),
+    "End": Voice("en+f3", 58, 160),
 }
 
 
