@@ -1,0 +1,203 @@
+// One clip is one session: a non-threaded mainloop, a context and a playback stream made for the
+// call and torn down before it returns. The loop is driven by hand, with each poll's timeout taken
+// from the deadlines, so no libpulse call can wait without bound (pa_simple could, on a stopped
+// server) and no thread or timer outlives the call.
+#include "qt/pulse_audio_out.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+
+constexpr const char* kAppName = "Blatherby";
+constexpr auto kPingEvery = std::chrono::milliseconds(100);
+// How far ahead of the play position the stream is filled; well under the default maxlength.
+constexpr auto kWriteAhead = std::chrono::seconds(2);
+
+struct ProplistFree {
+  void operator()(pa_proplist* p) const { pa_proplist_free(p); }
+};
+struct MainloopFree {
+  void operator()(pa_mainloop* m) const { pa_mainloop_free(m); }
+};
+struct OperationUnref {
+  void operator()(pa_operation* o) const { pa_operation_unref(o); }
+};
+
+class Session {
+ public:
+  Session(const PulseAudioOut::Options& options, std::span<const std::byte> samples)
+      : options_(options), samples_(samples) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  ~Session() {
+    // Callbacks off first: tearing down reports state changes to them.
+    if (stream_ != nullptr) {
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_write_callback(stream_, nullptr, nullptr);
+      if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+    }
+    if (context_ != nullptr) {
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+  }
+
+  bool Run(const snd::PcmFormat& format) {
+    const Clock::time_point start = Clock::now();
+    heard_ = start;
+
+    pa_sample_spec spec{};
+    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    spec.rate = static_cast<std::uint32_t>(format.sampleRate);
+    if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels < 1 ||
+        format.channels > 2 || pa_sample_spec_valid(&spec) == 0)
+      return false;
+    const std::size_t frames = samples_.size() / pa_frame_size(&spec);
+    ahead_ = pa_usec_to_bytes(static_cast<pa_usec_t>(microseconds(kWriteAhead).count()), &spec);
+    samples_ = samples_.first(frames * pa_frame_size(&spec));  // writes must be whole frames
+    if (!loop_) return false;
+    deadline_ = start + snd::FramesDuration(frames, format.sampleRate) + options_.overrun;
+
+    std::unique_ptr<pa_proplist, ProplistFree> props(pa_proplist_new());
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, kAppName);
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "event");
+
+    context_ = pa_context_new_with_proplist(Api(), kAppName, props.get());
+    if (context_ == nullptr) return false;
+    pa_context_set_state_callback(context_, &Session::OnContextState, this);
+    // No autospawn: with no server the clip is simply not heard, at once and silently.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    if (!RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
+
+    stream_ = pa_stream_new_with_proplist(context_, "clip", &spec, nullptr, props.get());
+    if (stream_ == nullptr) return false;
+    pa_stream_set_state_callback(stream_, &Session::OnStreamState, this);
+    pa_stream_set_write_callback(stream_, &Session::OnWritable, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
+        static_cast<pa_usec_t>(microseconds(options_.targetLatency).count()), &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                   nullptr) < 0)
+      return false;
+    return RunUntil([&] { return drained_; }) && drainOk_;
+  }
+
+ private:
+  pa_mainloop_api* Api() { return pa_mainloop_get_api(loop_.get()); }
+
+  bool Broken() const {
+    if (context_ != nullptr && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return true;
+    return stream_ != nullptr && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+  }
+
+  // Iterates the loop until done() or a failure; false on failure or when a deadline passes.
+  template <typename Done>
+  bool RunUntil(Done done) {
+    while (!done()) {
+      if (Broken() || failed_) return false;
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point silentUntil = heard_ + options_.silenceLimit;
+      if (now >= deadline_ || now >= silentUntil) return false;
+      if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY &&
+          now >= nextPing_) {
+        Ping();
+        nextPing_ = now + kPingEvery;
+      }
+      Clock::time_point wake = std::min(deadline_, silentUntil);
+      if (stream_ != nullptr) wake = std::min(wake, nextPing_);
+      const auto wait = std::chrono::ceil<microseconds>(std::max(wake - now, Clock::duration(0)));
+      if (pa_mainloop_prepare(loop_.get(), static_cast<int>(wait.count())) < 0 ||
+          pa_mainloop_poll(loop_.get()) < 0 || pa_mainloop_dispatch(loop_.get()) < 0)
+        return false;
+    }
+    return true;
+  }
+
+  // A request the server must answer: its answers are how a stopped server is told from a
+  // slow one.
+  void Ping() {
+    std::unique_ptr<pa_operation, OperationUnref> op(
+        pa_stream_update_timing_info(stream_, &Session::OnAnswer, this));
+  }
+
+  void Heard() { heard_ = Clock::now(); }
+
+  static void OnContextState(pa_context* /*c*/, void* self) {
+    static_cast<Session*>(self)->Heard();
+  }
+
+  static void OnStreamState(pa_stream* /*s*/, void* self) { static_cast<Session*>(self)->Heard(); }
+
+  static void OnAnswer(pa_stream* /*s*/, int /*success*/, void* self) {
+    static_cast<Session*>(self)->Heard();
+  }
+
+  static void OnWritable(pa_stream* s, std::size_t nbytes, void* self) {
+    auto& me = *static_cast<Session*>(self);
+    me.Heard();
+    // The whole clip is at hand, so the stream is kept well ahead of what the server asks for:
+    // the target latency then only sets how soon the clip starts, and a busy machine that leaves
+    // this process unscheduled for a while does not make the clip stutter.
+    const std::size_t n = std::min(std::max(nbytes, me.ahead_), me.samples_.size() - me.written_);
+    if (n > 0) {
+      // libpulse copies the bytes (no free callback), so nothing refers to them after the call.
+      if (pa_stream_write(s, me.samples_.data() + me.written_, n, nullptr, 0, PA_SEEK_RELATIVE) <
+          0) {
+        me.failed_ = true;
+        return;
+      }
+      me.written_ += n;
+    }
+    if (me.written_ == me.samples_.size() && !me.drainRequested_) {
+      me.drainRequested_ = true;
+      std::unique_ptr<pa_operation, OperationUnref> op(
+          pa_stream_drain(s, &Session::OnDrained, self));
+      if (!op) me.failed_ = true;
+    }
+  }
+
+  static void OnDrained(pa_stream* /*s*/, int success, void* self) {
+    auto& me = *static_cast<Session*>(self);
+    me.Heard();
+    me.drained_ = true;
+    me.drainOk_ = success != 0;
+  }
+
+  const PulseAudioOut::Options& options_;
+  std::span<const std::byte> samples_;
+  // Freed after ~Session's body has let go of the stream and the context.
+  std::unique_ptr<pa_mainloop, MainloopFree> loop_{pa_mainloop_new()};
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  Clock::time_point deadline_;
+  Clock::time_point heard_;
+  Clock::time_point nextPing_;
+  std::size_t written_ = 0;
+  std::size_t ahead_ = 0;
+  bool drainRequested_ = false;
+  bool drained_ = false;
+  bool drainOk_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool PulseAudioOut::Play(const snd::PcmFormat& format, std::span<const std::byte> samples) {
+  if (samples.empty()) return true;
+  Session session(options_, samples);
+  return session.Run(format);
+}

@@ -1,0 +1,75 @@
+// Plays the named clips through PlaySoundA on PulseAudio, one after the other, and prints for each
+// the monotonic times (CLOCK_MONOTONIC, in nanoseconds) of the call and of its return, so that a
+// recording of the sink can be laid against them.
+//   blr_audio_play [--gap-ms N] [--repeat N] [--hold-ms N] NAME...
+//   prints "call NAME T" before each call and "done NAME OK T_CALL T_RETURN" after it; with
+//   --hold-ms, prints "idle T" after the last and stays that long (to look at the server then).
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "qt/pulse_audio_out.h"
+#include "sound/playsound.h"
+
+namespace {
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool ParseInt(std::string_view text, int& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int gapMs = 300, repeat = 1, holdMs = 0;
+  std::vector<const char*> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--gap-ms" || arg == "--repeat" || arg == "--hold-ms") && i + 1 < argc) {
+      int& value = arg == "--gap-ms" ? gapMs : arg == "--repeat" ? repeat : holdMs;
+      if (!ParseInt(argv[++i], value)) {
+        std::fprintf(stderr, "bad number: %s\n", argv[i]);
+        return 2;
+      }
+    } else {
+      names.push_back(argv[i]);
+    }
+  }
+  if (names.empty()) {
+    std::fprintf(stderr, "usage: blr_audio_play [--gap-ms N] [--repeat N] [--hold-ms N] NAME...\n");
+    return 2;
+  }
+
+  PulseAudioOut out;
+  snd::SetAudioOut(&out);
+  bool first = true;
+  for (int r = 0; r < repeat; ++r) {
+    for (const char* name : names) {
+      if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      first = false;
+      std::printf("call %s %lld\n", name, NowNs());
+      std::fflush(stdout);
+      const long long called = NowNs();
+      const bool ok = PlaySoundA(name, nullptr, SND_RESOURCE);
+      const long long returned = NowNs();
+      std::printf("done %s %d %lld %lld\n", name, ok ? 1 : 0, called, returned);
+      std::fflush(stdout);
+    }
+  }
+  if (holdMs > 0) {
+    std::printf("idle %lld\n", NowNs());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+  }
+  snd::SetAudioOut(nullptr);
+  return 0;
+}
