@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <chrono>
+#include <thread>
 
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
@@ -210,6 +213,23 @@ void QtWindow::MapAt(QPoint client) {
   everMapped_ = true;
   widget_->raise();
   widget_->activateWindow();
+  WaitUntilExposed();
+}
+
+void QtWindow::WaitUntilExposed() {
+  // Qt drops a repaint of a window that is not exposed yet, and the caller may next block in a
+  // clip for seconds: the first picture must be on the screen by then. Only the window system's
+  // own events are handled meanwhile; input, timers and the signal pipe wait.
+  constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                         QEventLoop::X11ExcludeTimers;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (!widget_->testAttribute(Qt::WA_Mapped) && widget_->isVisible()) {
+    QCoreApplication::processEvents(flags);
+    if (widget_->testAttribute(Qt::WA_Mapped) || std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void QtWindow::RepaintNow() {

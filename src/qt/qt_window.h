@@ -61,6 +61,7 @@ class QtWindow final : public forms::NativeWindow {
   x11::WindowId Prepare();
   std::optional<x11::Extents> Extents(bool ask);
   void MapAt(QPoint client);
+  void WaitUntilExposed();
 
   QtBackend& backend_;
   FormWidget* widget_;
