@@ -20,7 +20,9 @@ void Stop(int) {
 }
 
 constexpr unsigned kRate = 44100;
-constexpr std::size_t kFramesPerRead = kRate / 200;  // 5 ms
+// Small reads ask the null sink for a small latency, so it renders in short blocks and the
+// recording's clock is as fine as that block.
+constexpr std::size_t kFramesPerRead = kRate / 1000;  // 1 ms
 
 long long NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
