@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -21,6 +20,7 @@
 
 #include "forms/forms.h"
 #include "qt/qt_canvas.h"
+#include "qt/qt_menu.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_window.h"
 #include "qt/x11_hints.h"
@@ -40,37 +40,6 @@ extern "C" void OnSessionSignal(int signo) {
 
 QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The menu is made anew from the items each time, so marks and states are the current ones.
-void FillMenu(QMenu& menu, const forms::TMenuItem& parent,
-              std::map<QAction*, forms::TMenuItem*>& leaves) {
-  std::map<int, QActionGroup*> radioGroups;
-  for (const auto& item : parent.Items()) {
-    if (item->IsSeparator()) {
-      menu.addSeparator();
-      continue;
-    }
-    // No accelerators: an ampersand is shown as it stands.
-    const QString text = FromUtf8(item->Caption).replace(QLatin1Char('&'), QLatin1String("&&"));
-    if (!item->Items().empty()) {
-      QMenu* sub = menu.addMenu(text);
-      sub->setEnabled(item->Enabled);
-      FillMenu(*sub, *item, leaves);
-      continue;
-    }
-    QAction* action = menu.addAction(text);
-    action->setEnabled(item->Enabled);
-    if (item->RadioItem) {
-      QActionGroup*& group = radioGroups[item->GroupIndex];
-      if (!group) group = new QActionGroup(&menu);
-      action->setActionGroup(group);
-    }
-    // Unchecked items carry no mark at all, radio or not.
-    action->setCheckable(item->Checked);
-    action->setChecked(item->Checked);
-    leaves[action] = item.get();
-  }
 }
 
 }  // namespace
@@ -163,14 +132,9 @@ forms::TMenuItem* QtBackend::PopupMenu(const forms::TMenuItem& root, forms::Poin
                                        forms::TPopupAlignment alignment) {
   QMenu menu;
   menu.setToolTipsVisible(false);
-  std::map<QAction*, forms::TMenuItem*> leaves;
-  FillMenu(menu, root, leaves);
+  const std::map<QAction*, forms::TMenuItem*> leaves = FillMenu(menu, root);
   if (menu.isEmpty()) return nullptr;
-  QPoint at(screen.x, screen.y);
-  if (alignment != forms::TPopupAlignment::paLeft) {
-    const int width = menu.sizeHint().width();
-    at.rx() -= alignment == forms::TPopupAlignment::paRight ? width : width / 2;
-  }
+  const QPoint at = MenuOrigin(QPoint(screen.x, screen.y), menu.sizeHint().width(), alignment);
   QAction* chosen = menu.exec(at);
   const auto it = leaves.find(chosen);
   return it == leaves.end() ? nullptr : it->second;
