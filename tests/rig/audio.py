@@ -144,6 +144,11 @@ class Template:
         return (self.offset - self.onset) / RATE
 
 
+def _longest_gap(x):
+    r = runs(x, quiet=0.0)
+    return max([(r[i + 1][0] - r[i][1]) / RATE for i in range(len(r) - 1)] or [0.0])
+
+
 class Heard:
     """One clip found in a recording: its name, where it lies (samples) and how sure the match is."""
 
@@ -152,22 +157,26 @@ class Heard:
                                                                        runner_up)
 
     def __repr__(self):
-        s = f"{self.name}@{self.start / RATE:.2f}s-{self.end / RATE:.2f}s"
-        return s if self.name else f"unknown sound {s[1:]}"
+        where = f"{self.start / RATE:.2f}s-{self.end / RATE:.2f}s"
+        return f"{self.name}@{where}" if self.name else f"an unknown sound@{where}"
 
 
 class Library:
-    """Every clip of a resources/wave folder, keyed by resource name without regard to case."""
+    """Every clip of the given folders (resources/wave, resources/sound), keyed by resource name
+    without regard to case."""
 
-    def __init__(self, wave_dir):
+    def __init__(self, *dirs):
         self.templates = {}
-        for f in sorted(os.listdir(wave_dir)):
-            if f.lower().endswith(".wav"):
-                name = f[:-4]
-                self.templates[name.lower()] = Template(name, os.path.join(wave_dir, f))
+        for d in dirs:
+            for f in sorted(os.listdir(d)) if os.path.isdir(d) else []:
+                if f.lower().endswith(".wav"):
+                    name = f[:-4]
+                    self.templates[name.lower()] = Template(name, os.path.join(d, f))
         if not self.templates:
-            raise WaveError(f"no clips in {wave_dir}")
+            raise WaveError(f"no clips in {', '.join(dirs)}")
         self._spectra = {}
+        # The longest silence inside any clip: a shorter one may still be followed by the rest.
+        self.longest_pause = max(_longest_gap(t.body) for t in self.templates.values())
 
     def __getitem__(self, name):
         return self.templates[name.lower()]
@@ -218,7 +227,9 @@ class Library:
             (name, (score, start)), runner = ranked[0], ranked[1] if len(ranked) > 1 else None
             if score >= MIN_SCORE:
                 t = self[name]
-                end = start + len(t.body)
+                # The clip's quiet tail is part of it: the sound server may lift a faint sample
+                # of it over the threshold, and nothing else can play before the clip is over.
+                end = start + len(t.samples) - t.onset
                 found.append(Heard(t.name, start, end, score, runner))
                 pos = end + _TAIL
             else:

@@ -31,7 +31,8 @@ def shared():
     """The catalogue, the clips and the pictures, loaded once per test process."""
     if not _shared:
         _shared["catalogue"] = catmod.Catalogue.from_repo(REPO)
-        _shared["library"] = Library(os.path.join(Config.resources, "wave"))
+        _shared["library"] = Library(os.path.join(Config.resources, "wave"),
+                                     os.path.join(Config.resources, "sound"))
         _shared["pictures"] = Pictures(os.path.join(Config.resources, "bitmap"))
     return _shared["catalogue"], _shared["library"], _shared["pictures"]
 
@@ -134,12 +135,21 @@ class Scenario(unittest.TestCase):
         """The recording's current position, to ask later what was heard since."""
         return self.rec.position()
 
-    def heard(self, since, timeout=15.0):
-        """The clips heard since the mark, once the sound has stopped for a while."""
-        end = self.rec.wait_for_quiet(since, QUIET, timeout)
-        if end is None:
-            self.fail(f"expected the sound to stop within {timeout:.0f} s; it went on")
-        found = self.clips.identify(self.rec.samples(since))
+    def heard(self, since, timeout=20.0):
+        """The clips heard since the mark, once the sound has stopped for good: a sound that
+        matches no clip yet may be a clip with a pause in it, so it gets the longest pause any
+        clip has to go on."""
+        deadline = time.monotonic() + timeout
+        while True:
+            end = self.rec.wait_for_quiet(since, QUIET, max(0.0, deadline - time.monotonic()))
+            if end is None:
+                self.fail(f"expected the sound to stop within {timeout:.0f} s; it went on")
+            x = self.rec.samples(since)
+            found = self.clips.identify(x)
+            quiet = (len(x) - (end - since)) / RATE
+            if not found or found[-1].name or quiet > self.clips.longest_pause + 0.1:
+                break
+            time.sleep(0.05)
         for h in found:
             h.start += since
             h.end += since
@@ -233,6 +243,11 @@ class Scenario(unittest.TestCase):
         if not menus:
             self.fail(f"expected the menu to open after {how}; no menu window appeared")
         return menus[0]
+
+    def close_menu(self, why):
+        self.program.key("Escape")
+        if not self.wait_for(lambda: not self.program.menus(), 2):
+            self.fail(f"expected Escape to close the menu {why}; it stayed open")
 
     def choose(self, path):
         """Chooses path in the open menu with the keyboard."""

@@ -277,7 +277,7 @@ class Desktop:
         self._parec = procs.spawn(
             ["parec", "-d", SINK + ".monitor", "--latency-msec=10", "--format=s16le",
              f"--rate={RATE}", "--channels=1", "--raw"],
-            self.env(), None, stdout=subprocess.PIPE, stderr=open(self.log("parec"), "ab"))
+            self.env(), self.log("parec"), stdout=subprocess.PIPE)
         self.recorder = Recorder(self._parec.stdout, RATE)
         # The idle sink has rendered ~2 s ahead; suspending and resuming it drops that backlog so
         # the recorder's 10 ms latency holds at once instead of after the backlog has played.

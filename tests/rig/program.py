@@ -21,6 +21,7 @@ class Program:
         self.proc = None
         self.started = None
         self.log_path = desktop.log(name)
+        self._last_press = 0.0
 
     # --- the process -----------------------------------------------------------------------
 
@@ -169,22 +170,41 @@ class Program:
         return r.stdout
 
     def move_to(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # xdotool's --sync waits for motion, so it would wait forever for a move to where the
+        # pointer already is.
+        if self.x.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def move_to_client(self, w, cx, cy):
         x, y, _, _ = self.client_rect(w)
         self.move_to(x + cx, y + cy)
         return x + cx, y + cy
 
+    def _apart(self):
+        # Two presses within Qt's 400 ms double-click interval make a double-click, not two
+        # presses: single presses and clicks are kept further apart, as a person's are.
+        wait = self._last_press + 0.45 - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+
+    def _pressed(self):
+        self._last_press = time.monotonic()
+
     def click(self, button=1):
+        self._apart()
         self.xdotool("click", button)
+        self._pressed()
 
     def double_click(self, button=1):
+        self._apart()
         # Well inside Qt's 400 ms double-click interval.
         self.xdotool("click", "--repeat", 2, "--delay", 60, button)
+        self._pressed()
 
     def press(self, button):
+        self._apart()
         self.xdotool("mousedown", button)
+        self._pressed()
 
     def release(self, button):
         self.xdotool("mouseup", button)
