@@ -1,0 +1,461 @@
+// The window commands (Always On Top, Minimize, Restore, About Program), the about box, and the
+// roads to the program's end.
+#include <algorithm>
+
+#include "program_fixture.h"
+
+using forms::Point;
+using forms::TrayAction;
+
+namespace {
+
+struct CommandsTest : ProgramTest {
+  // "visible,Minimize enabled,Restore enabled,About enabled" of the main window's state.
+  std::string State() {
+    auto bit = [](bool b) { return b ? "1" : "0"; };
+    return std::string(bit(Main().mapped)) + bit(f1->MenuMinimize->Enabled) +
+           bit(f1->MenuRestore->Enabled) + bit(f1->AboutProgram1->Enabled);
+  }
+  // The log from that entry on.
+  std::vector<std::string> LogSince(std::size_t from) const {
+    std::vector<std::string> out;
+    for (auto i = from; i < sim.log.size(); ++i) out.push_back(sim.log[i].what);
+    return out;
+  }
+  void ClickAbout(Point p) { sim.LeftClick(f2->Native(), p); }
+  // A point of the about box that no label covers.
+  static constexpr Point kFree{3, 3};
+  Point Middle(const forms::TControl& c) {
+    return Point{c.Left + c.Width / 2, c.Top + c.Height / 2};
+  }
+  void TrayChoose(const std::string& item) {
+    sim.ChooseNext(item);
+    sim.Tray(TrayAction::RightPress);
+  }
+};
+
+TEST_F(CommandsTest, AlwaysOnTopTogglesMarkStyleAndHintAtOnceAndNothingElse) {
+  Start();
+  const Point position = Main().position;
+  const auto cast = VisibleCast();
+  const auto maps = Main().maps;
+  ASSERT_TRUE(Main().stayOnTop);
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    const bool onTop = i % 2 == 0;  // twice gives the start state
+    Choose("MenuAlwaysOnTop", /*fromTray=*/i > 2);
+    EXPECT_EQ(f1->MenuAlwaysOnTop->Checked, onTop);
+    EXPECT_EQ(f1->FormStyle(),
+              onTop ? forms::TFormStyle::fsStayOnTop : forms::TFormStyle::fsNormal);
+    EXPECT_EQ(Main().stayOnTop, onTop);
+    EXPECT_TRUE(Main().mapped);
+    EXPECT_EQ(Main().maps, maps);  // not shown anew
+    EXPECT_EQ(Main().position, position);
+    EXPECT_EQ(VisibleCast(), cast);
+    EXPECT_EQ(sim.plays.size(), 1u);  // no activation
+    // The tray menu still opens, and shows the new mark.
+    const auto menus = sim.menus.size();
+    TrayChoose("");
+    ASSERT_EQ(sim.menus.size(), menus + 1);
+    const auto& states = sim.menus.back().states;
+    EXPECT_NE(std::find(states.begin(), states.end(),
+                        std::string("MenuAlwaysOnTop:") + (onTop ? "1" : "0") + ":1"),
+              states.end());
+  }
+  EXPECT_TRUE(sim.messages.empty());
+}
+
+TEST_F(CommandsTest, MinimizeAndRestoreSwitchTheWindowAndTheirItems) {
+  struct Step {
+    const char* item;
+    bool fromTray;
+    const char* state;  // as State() gives it
+  } steps[] = {
+      {"MenuRestore", false, "1101"},  // greyed while shown: nothing happens
+      {"MenuMinimize", false, "0011"}, {"MenuMinimize", true, "0011"},  // greyed while hidden
+      {"MenuRestore", true, "1101"},   {"MenuMinimize", true, "0011"},
+      {"MenuRestore", true, "1101"},
+  };
+  Start();
+  const auto cast = VisibleCast();
+  EXPECT_EQ(State(), "1101");
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.item) + (s.fromTray ? " from the tray" : ""));
+    Choose(s.item, s.fromTray);
+    EXPECT_EQ(State(), s.state);
+    EXPECT_EQ(f1->Visible(), Main().mapped);
+    EXPECT_EQ(VisibleCast(), cast);
+  }
+  EXPECT_EQ(sim.plays.size(), 1u);  // no clip, no activation
+}
+
+TEST_F(CommandsTest, RestoreShowsTheWindowWhereTheUserLeftItWithItsPicture) {
+  Start();
+  const auto cast = VisibleCast();
+  Choose("MenuMinimize");
+  Main().position = Point{5, 600};  // moved by the user before it was hidden
+  const auto from = sim.log.size();
+  Choose("MenuRestore", /*fromTray=*/true);
+  EXPECT_EQ(Main().position, (Point{5, 600}));
+  EXPECT_EQ(LogSince(from),
+            (std::vector<std::string>{"menu", "show Blatherby", "paint Blatherby"}));
+  EXPECT_EQ(VisibleCast(), cast);
+  ASSERT_EQ(Main().ops.size(), 2u);  // the background and the same picture
+  EXPECT_EQ(Main().ops[1].bitmap, &f1->Picture(cast.at(0))->Picture);
+}
+
+TEST_F(CommandsTest, TheAboutBoxHidesTheShownWindowAndShowsItAgainWhenItCloses) {
+  Start();
+  std::string inside;
+  sim.Post([&] { inside = State() + (About().mapped ? "+box" : ""); });
+  sim.Post([&] { ClickAbout(kFree); });
+  const auto from = sim.log.size();
+  Choose("AboutProgram1");
+  EXPECT_EQ(inside, "0100+box");  // the items of the window alone, About greyed
+  EXPECT_EQ(State(), "1101");
+  EXPECT_EQ(f2->ModalResult(), forms::mrOk);
+  // The click's clip plays with the box on the screen, then it hides.
+  EXPECT_EQ(LogSince(from),
+            (std::vector<std::string>{"menu", "hide Blatherby", "show About Blatherby",
+                                      "play RUMBOLD11", "hide About Blatherby", "show Blatherby"}));
+  EXPECT_EQ(Played(), (std::vector<std::string>{Played().front(), "RUMBOLD11"}));
+}
+
+TEST_F(CommandsTest, TheAboutBoxOpenedFromTheTrayLeavesAHiddenWindowHidden) {
+  Start();
+  Choose("MenuMinimize");
+  std::string inside;
+  sim.Post([&] { inside = State() + (About().mapped ? "+box" : ""); });
+  sim.Post([&] { ClickAbout(kFree); });
+  Choose("AboutProgram1", /*fromTray=*/true);
+  EXPECT_EQ(inside, "0010+box");
+  EXPECT_EQ(State(), "0011");
+  EXPECT_FALSE(About().mapped);
+  EXPECT_EQ(Played().back(), "RUMBOLD11");
+  EXPECT_EQ(sim.plays.size(), 2u);
+}
+
+TEST_F(CommandsTest, TheTrayRunsTheActivationOnlyWhileTheAboutBoxHasTheFocus) {
+  Start();
+  Choose("Random3to9Minutes1");
+  // Outside the box, shown or hidden: no activation.
+  TrayChoose("");
+  Choose("MenuMinimize", /*fromTray=*/true);
+  TrayChoose("");
+  Choose("MenuRestore", /*fromTray=*/true);
+  EXPECT_EQ(sim.plays.size(), 1u);
+  ASSERT_TRUE(f1->Timer1.Running());
+
+  std::vector<std::size_t> playsAfterPress;
+  std::size_t menuAt = 0, activationAt = 0;
+  auto press = [&] {
+    TrayChoose("");
+    playsAfterPress.push_back(sim.plays.size());
+  };
+  sim.Post([&] {
+    const auto from = sim.log.size();
+    press();  // the box has the focus: the activation, then the menu
+    const auto log = LogSince(from);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i] == "menu") menuAt = i + 1;
+      if (log[i].starts_with("play ")) activationAt = i + 1;
+    }
+  });
+  sim.Post(press);                               // the main window has it now
+  sim.Post([&] { sim.FocusIn(f2->Native()); });  // the user clicks into the box
+  sim.Post(press);                               // so the next press activates again
+  sim.Post([&] { sim.CloseRequest(f2->Native()); });
+  Choose("AboutProgram1");
+  EXPECT_EQ(playsAfterPress, (std::vector<std::size_t>{2, 2, 3}));
+  EXPECT_GT(activationAt, 0u);
+  EXPECT_LT(activationAt, menuAt);
+  // What the activation leaves: timer stopped, mark kept, histories reset.
+  EXPECT_FALSE(f1->Timer1.Running());
+  EXPECT_TRUE(f1->Random3to9Minutes1->Checked);
+  EXPECT_EQ(f1->LabelTimer0.Caption(), "No");
+  EXPECT_EQ(f1->LabelTimer1.Caption(), "4");
+  EXPECT_EQ(f1->LabelTimer2.Caption(), "4");
+  EXPECT_EQ(History()[1], "4");
+  EXPECT_EQ(History()[2], "8");
+  EXPECT_EQ(History()[3], "4");
+  EXPECT_EQ(State(), "1101");
+  EXPECT_EQ(f2->ModalResult(), forms::mrCancel);
+}
+
+TEST_F(CommandsTest, MinimizeAndRestoreFromTheTrayWhileTheBoxIsOpenActOnTheMainWindow) {
+  struct Case {
+    bool shownBefore;
+    std::vector<const char*> items;  // chosen from the tray while the box is open
+    const char* stateInside;         // after the items, About greyed
+    const char* stateAfter;
+  } cases[] = {
+      {true, {}, "0100", "1101"},
+      {true, {"MenuMinimize"}, "0010", "1011"},
+      {true, {"MenuRestore"}, "0100", "1101"},  // greyed: the window was shown
+      {true, {"MenuMinimize", "MenuRestore"}, "1100", "1101"},
+      {false, {}, "0010", "0011"},
+      {false, {"MenuRestore"}, "1100", "1101"},
+      {false, {"MenuRestore", "MenuMinimize"}, "0010", "0011"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shownBefore ? "shown" : "hidden") + " then " +
+                 std::to_string(c.items.size()) + " items");
+    // From the start state, or the hidden one.
+    const char* start = c.shownBefore ? "1101" : "0011";
+    if (State() != start) Choose(c.shownBefore ? "MenuRestore" : "MenuMinimize", true);
+    ASSERT_EQ(State(), start);
+    std::string inside;
+    for (const char* item : c.items) sim.Post([this, item] { TrayChoose(item); });
+    sim.Post([&] { inside = State(); });
+    sim.Post([&] { ClickAbout(kFree); });
+    Choose("AboutProgram1", /*fromTray=*/true);
+    EXPECT_EQ(inside, c.stateInside);
+    EXPECT_EQ(State(), c.stateAfter);
+    EXPECT_FALSE(About().mapped);
+  }
+  EXPECT_TRUE(sim.messages.empty());
+}
+
+TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlaces) {
+  Start();
+  auto& box = About();
+  EXPECT_EQ(box.caption, "About Blatherby");
+  EXPECT_EQ(box.client, (forms::Size{321, 242}));
+  EXPECT_TRUE(box.frame.dialog);
+  EXPECT_FALSE(box.frame.captionButtons);
+  EXPECT_FALSE(box.stayOnTop);
+  EXPECT_EQ(f2->FormStyle(), forms::TFormStyle::fsNormal);
+  EXPECT_EQ(f2->Color, forms::clInfoBk);
+
+  std::vector<std::string> order;
+  for (auto* c : f2->Controls()) order.push_back(c->Name());
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+                                      "Label8", "Label9", "Label10", "Label11", "Label7"}));
+  EXPECT_EQ(f2->Label1.Caption(), "Blatherby");
+  EXPECT_EQ(f2->Label9.Caption(), "Look for updates to this program at:");
+  EXPECT_EQ(f2->Label11.Caption(), "Version 1.1");
+
+  for (auto* c : f2->Controls()) {
+    SCOPED_TRACE(c->Name());
+    auto& label = dynamic_cast<forms::TLabel&>(*c);
+    EXPECT_TRUE(label.Visible());
+    EXPECT_FALSE(label.Transparent);
+    EXPECT_EQ(label.Color, forms::clInfoBk);
+    EXPECT_EQ((forms::Size{label.Width, label.Height}),
+              sim.TextExtent(label.Font, label.Caption()));
+    // A text of another width keeps the label's middle and its top.
+    const int middle = label.Left + label.Width / 2, top = label.Top;
+    const std::string text = label.Caption();
+    for (const char* other : {"x", "a much longer line than any of them"}) {
+      label.setCaption(other);
+      EXPECT_EQ(label.Left + label.Width / 2, middle) << other;
+      EXPECT_EQ(label.Top, top);
+      EXPECT_EQ(label.Width, sim.TextExtent(label.Font, other).width);
+    }
+    label.setCaption(text);
+  }
+
+  // Painted: the background, then each label's own box and text, in order.
+  std::vector<sim::DrawOp> ops;
+  sim.Post([&] {
+    f2->Repaint();
+    ops = About().ops;
+  });
+  sim.Post([&] { sim.CloseRequest(f2->Native()); });
+  Choose("AboutProgram1");
+  ASSERT_EQ(ops.size(), 1 + 2 * f2->Controls().size());
+  EXPECT_EQ(ops[0].rect, (forms::Rect{0, 0, 321, 242}));
+  for (std::size_t i = 0; i < f2->Controls().size(); ++i) {
+    const auto* c = f2->Controls()[i];
+    SCOPED_TRACE(c->Name());
+    EXPECT_EQ(ops[1 + 2 * i].kind, sim::DrawOp::Fill);
+    EXPECT_EQ(ops[1 + 2 * i].rect, c->BoundsRect());
+    EXPECT_EQ(ops[2 + 2 * i].kind, sim::DrawOp::Text);
+    EXPECT_EQ(ops[2 + 2 * i].text, dynamic_cast<const forms::TLabel*>(c)->Caption());
+  }
+}
+
+TEST_F(CommandsTest, ALeftClickAnywhereOnTheBoxPlaysItsClipThenClosesIt) {
+  Start();
+  std::vector<std::pair<std::string, Point>> targets{{"the free part", kFree},
+                                                     {"the bottom right corner", {320, 241}}};
+  for (const auto& t : targets) ASSERT_EQ(f2->ControlAt(t.second), nullptr) << t.first;
+  for (auto* c : f2->Controls()) targets.emplace_back(c->Name(), Middle(*c));
+  for (const auto& [what, at] : targets) {
+    SCOPED_TRACE(what);
+    bool shownAtThePlay = false;
+    std::size_t playsAtClick = 0;
+    sim.Post([&, at = at] {
+      playsAtClick = sim.plays.size();
+      ClickAbout(at);
+      shownAtThePlay = sim.plays.size() == playsAtClick + 1 && About().mapped;
+    });
+    Choose("AboutProgram1");
+    EXPECT_EQ(f2->ModalResult(), forms::mrOk);
+    EXPECT_TRUE(shownAtThePlay);  // the box hides once its modal loop has ended
+    EXPECT_EQ(Played().back(), "RUMBOLD11");
+    EXPECT_EQ(sim.plays.size(), playsAtClick + 1);
+    EXPECT_FALSE(About().mapped);
+    EXPECT_TRUE(Main().mapped);
+  }
+}
+
+TEST_F(CommandsTest, WhatIsNoClickLeavesTheBoxOpenAndACloseRequestCancelsIt) {
+  Start();
+  auto& s = About().sink();
+  const Point label1 = Middle(f2->Label1), label2 = Middle(f2->Label2);
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+  } cases[] = {
+      {"a right click on a label", [&] { sim.RightClick(f2->Native(), label1); }},
+      {"a right click on the free part", [&] { sim.RightClick(f2->Native(), kFree); }},
+      {"from one label to another",
+       [&] {
+         s.NativeMouseDown(forms::TMouseButton::mbLeft, label1);
+         s.NativeMouseUp(forms::TMouseButton::mbLeft, label2);
+       }},
+      {"from a label to the free part",
+       [&] {
+         s.NativeMouseDown(forms::TMouseButton::mbLeft, label1);
+         s.NativeMouseUp(forms::TMouseButton::mbLeft, kFree);
+       }},
+      {"from the free part to a label",
+       [&] {
+         s.NativeMouseDown(forms::TMouseButton::mbLeft, kFree);
+         s.NativeMouseUp(forms::TMouseButton::mbLeft, label2);
+       }},
+      {"a release with no press", [&] { s.NativeMouseUp(forms::TMouseButton::mbLeft, kFree); }},
+      {"the context key", [&] { sim.ContextKey(f2->Native()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto plays = sim.plays.size();
+    bool stillOpen = false;
+    sim.Post(c.input);
+    sim.Post([&] { stillOpen = About().mapped && f2->ModalResult() == forms::mrNone; });
+    sim.Post([&] { sim.CloseRequest(f2->Native()); });
+    Choose("AboutProgram1");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(f2->ModalResult(), forms::mrCancel);
+    EXPECT_EQ(sim.plays.size(), plays);
+    EXPECT_FALSE(About().mapped);
+    EXPECT_TRUE(Main().mapped);
+  }
+  EXPECT_EQ(sim.menus.size(), std::size(cases));  // no menu opened on the box
+}
+
+TEST_F(CommandsTest, TheBoxOpensCentredTheFirstTimeAndWhereItWasLeftAfterwards) {
+  Start();
+  std::vector<Point> openedAt;
+  const forms::Size outer = About().OuterSize();
+  for (int i = 0; i < 3; ++i) {
+    sim.Post([&] { openedAt.push_back(About().position); });
+    sim.Post([&] { About().position = Point{40 + 10 * i, 60}; });  // the user drags it
+    sim.Post([&] { ClickAbout(kFree); });
+    Choose("AboutProgram1", /*fromTray=*/i == 2);
+  }
+  EXPECT_EQ(openedAt,
+            (std::vector<Point>{
+                {(1024 - outer.width) / 2, (768 - outer.height) / 2}, {40, 60}, {50, 60}}));
+}
+
+// ---- The end ----
+
+struct Road {
+  const char* name;
+  bool minimizedFirst;
+  // Queued for the event loop of Run: the user's input.
+  std::function<void(CommandsTest&)> input;
+  bool closingSequence;
+  bool activation;  // the tray pressed while the about box has the focus
+  bool shownAfter;
+};
+
+void PrintTo(const Road& r, std::ostream* os) {
+  *os << r.name;
+}
+
+const Road kRoads[] = {
+    {"Quit from the window", false, [](CommandsTest& t) { t.Choose("Quit1"); }, true, false, true},
+    {"Quit from the tray", false, [](CommandsTest& t) { t.Choose("Quit1", true); }, true, false,
+     true},
+    {"a close request", false, [](CommandsTest& t) { t.sim.CloseRequest(t.f1->Native()); }, true,
+     false, true},
+    {"Quit while hidden", true, [](CommandsTest& t) { t.Choose("Quit1", true); }, true, false,
+     false},
+    {"Quit from the tray in the about box", false,
+     [](CommandsTest& t) {
+       t.sim.Post([&t] { t.TrayChoose("Quit1"); });
+       t.Choose("AboutProgram1");
+     },
+     true, true, true},
+    {"Quit from the tray in the about box while hidden", true,
+     [](CommandsTest& t) {
+       t.sim.Post([&t] { t.TrayChoose("Quit1"); });
+       t.Choose("AboutProgram1", true);
+     },
+     true, true, false},
+    {"the session's end", false, [](CommandsTest& t) { t.sim.SessionEnd(); }, false, false, true},
+    {"the session's end in the about box", false,
+     [](CommandsTest& t) {
+       t.sim.Post([&t] { t.sim.SessionEnd(); });
+       t.Choose("AboutProgram1");
+     },
+     false, false, true},
+};
+
+struct EndTest : CommandsTest, ::testing::WithParamInterface<Road> {};
+
+TEST_P(EndTest, EachRoadEndsTheRunWithTheClosingSequenceAtMostOnce) {
+  const Road& road = GetParam();
+  Start();
+  if (road.minimizedFirst) Choose("MenuMinimize");
+  const auto from = sim.log.size();
+  const auto playsFrom = sim.plays.size();
+  sim.Post([&] { road.input(*this); });
+  application->Run();  // returns once terminated; a road that does not end stalls the loop
+
+  EXPECT_TRUE(application->Terminated());
+  EXPECT_EQ(application->SessionEnded(), !road.closingSequence);
+  std::vector<std::string> played;
+  for (auto i = playsFrom; i < sim.plays.size(); ++i) played.push_back(sim.plays[i].name);
+  std::vector<std::string> expected;
+  if (road.activation) expected.push_back(played.empty() ? "" : played.front());
+  if (road.closingSequence) expected.push_back("END");
+  EXPECT_EQ(played, expected);
+  if (road.activation && !played.empty()) {
+    EXPECT_NE(played.front(), "END");
+  }
+
+  EXPECT_EQ(f1->ImageEnd.Visible(), road.closingSequence);
+  if (road.closingSequence) {
+    EXPECT_TRUE(VisibleCast().empty());
+  }
+  EXPECT_EQ(Main().mapped, road.shownAfter);
+  EXPECT_FALSE(About().mapped);
+  EXPECT_TRUE(sim.messages.empty());
+  // A shown window paints the closing picture, alone, before the closing clip starts.
+  const auto log = LogSince(from);
+  const auto end = std::find(log.begin(), log.end(), "play END");
+  if (road.closingSequence && !road.minimizedFirst && !road.activation) {
+    ASSERT_NE(end, log.begin());
+    EXPECT_EQ(*(end - 1), "paint Blatherby");
+    ASSERT_EQ(Main().ops.size(), 2u);
+    EXPECT_EQ(Main().ops[1].bitmap, &f1->ImageEnd.Picture);
+  } else {
+    EXPECT_EQ(std::count(log.begin(), end, "paint Blatherby"), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndTest, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           return name;
+                         });
+
+}  // namespace
