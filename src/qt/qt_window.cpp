@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -211,7 +212,8 @@ void QtWindow::MapAt(QPoint client) {
     x11::RequestState(id, true, (skipTaskbar_ ? skipStates : 0) | (onTop_ ? x11::kAbove : 0));
   }
   everMapped_ = true;
-  widget_->raise();
+  // Qt's offscreen platform (tests) only warns about raising.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
   widget_->activateWindow();
   WaitUntilExposed();
 }
