@@ -220,6 +220,20 @@ TEST_F(AutoPlayTest, InTheRandomModeATickDueDuringAClipCountsOnFromItsOwnClip) {
   ExpectTickAt(tick.at + tick.length + minutes(5));
 }
 
+TEST_F(AutoPlayTest, ADoubleClickWhoseClipSpansTheDueTimeReArmsInsteadOfTheTick) {
+  Draws draws({0, 2});  // 3 minutes, then 5
+  Start();
+  const milliseconds t0 = sim.Now();
+  Choose("Random3to9Minutes1");
+  sim.AdvanceTo(t0 + minutes(3) - seconds(5));
+  draws.Clip({5});  // the fifteen-second story
+  sim.DoubleClick(f1->Native(), OnThePicture());
+  const sim::Played story = sim.plays.back();
+  ASSERT_EQ(story.name, "RUMBOLD3");
+  // The re-arm replaced the count that fell due meanwhile: no tick after the clip.
+  ExpectTickAt(story.at + story.length + minutes(5));
+}
+
 TEST_F(AutoPlayTest, AnIntervalTheTimerAlreadyHasLeavesTheRunningCountAlone) {
   struct Case {
     const char* first;

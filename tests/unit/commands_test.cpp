@@ -71,10 +71,12 @@ TEST_F(CommandsTest, MinimizeAndRestoreSwitchTheWindowAndTheirItems) {
     bool fromTray;
     const char* state;  // as State() gives it
   } steps[] = {
-      {"MenuRestore", false, "1101"},  // greyed while shown: nothing happens
-      {"MenuMinimize", false, "0011"}, {"MenuMinimize", true, "0011"},  // greyed while hidden
-      {"MenuRestore", true, "1101"},   {"MenuMinimize", true, "0011"},
-      {"MenuRestore", true, "1101"},
+      {"MenuRestore", false, "1101"},   // greyed while shown: nothing happens
+      {"MenuMinimize", false, "0011"},  // from the window
+      {"MenuMinimize", true, "0011"},   // greyed while hidden
+      {"MenuRestore", true, "1101"},    // from the tray
+      {"MenuMinimize", true, "0011"},   // both from the tray
+      {"MenuRestore", true, "1101"},    // and back
   };
   Start();
   const auto cast = VisibleCast();
@@ -366,45 +368,67 @@ TEST_F(CommandsTest, TheBoxOpensCentredTheFirstTimeAndWhereItWasLeftAfterwards) 
 
 struct Road {
   const char* name;
-  bool minimizedFirst;
+  bool minimizedFirst = false;
   // Queued for the event loop of Run: the user's input.
   std::function<void(CommandsTest&)> input;
-  bool closingSequence;
-  bool activation;  // the tray pressed while the about box has the focus
-  bool shownAfter;
+  bool closingSequence = true;
+  bool activation = false;  // the tray pressed while the about box has the focus
+  bool paintsEnd = false;   // the window is on the screen when the closing clip starts
+  bool shownAfter = true;
 };
 
 void PrintTo(const Road& r, std::ostream* os) {
   *os << r.name;
 }
 
+// The tray's "Quit" from inside the about box, opened from the window or from the tray.
+void QuitInTheBox(CommandsTest& t, bool fromTray) {
+  t.sim.Post([&t] { t.TrayChoose("Quit1"); });
+  t.Choose("AboutProgram1", fromTray);
+}
+
 const Road kRoads[] = {
-    {"Quit from the window", false, [](CommandsTest& t) { t.Choose("Quit1"); }, true, false, true},
-    {"Quit from the tray", false, [](CommandsTest& t) { t.Choose("Quit1", true); }, true, false,
-     true},
-    {"a close request", false, [](CommandsTest& t) { t.sim.CloseRequest(t.f1->Native()); }, true,
-     false, true},
-    {"Quit while hidden", true, [](CommandsTest& t) { t.Choose("Quit1", true); }, true, false,
-     false},
-    {"Quit from the tray in the about box", false,
-     [](CommandsTest& t) {
-       t.sim.Post([&t] { t.TrayChoose("Quit1"); });
-       t.Choose("AboutProgram1");
-     },
-     true, true, true},
-    {"Quit from the tray in the about box while hidden", true,
-     [](CommandsTest& t) {
-       t.sim.Post([&t] { t.TrayChoose("Quit1"); });
-       t.Choose("AboutProgram1", true);
-     },
-     true, true, false},
-    {"the session's end", false, [](CommandsTest& t) { t.sim.SessionEnd(); }, false, false, true},
-    {"the session's end in the about box", false,
-     [](CommandsTest& t) {
-       t.sim.Post([&t] { t.sim.SessionEnd(); });
-       t.Choose("AboutProgram1");
-     },
-     false, false, true},
+    {.name = "Quit from the window",
+     .input = [](CommandsTest& t) { t.Choose("Quit1"); },
+     .paintsEnd = true},
+    {.name = "Quit from the tray",
+     .input = [](CommandsTest& t) { t.Choose("Quit1", true); },
+     .paintsEnd = true},
+    {.name = "a close request",
+     .input = [](CommandsTest& t) { t.sim.CloseRequest(t.f1->Native()); },
+     .paintsEnd = true},
+    {.name = "Quit while hidden",
+     .minimizedFirst = true,
+     .input = [](CommandsTest& t) { t.Choose("Quit1", true); },
+     .shownAfter = false},
+    {.name = "Quit from the tray in the about box",
+     .input = [](CommandsTest& t) { QuitInTheBox(t, false); },
+     .activation = true},
+    {.name = "Quit from the tray in the about box while hidden",
+     .minimizedFirst = true,
+     .input = [](CommandsTest& t) { QuitInTheBox(t, true); },
+     .activation = true,
+     .shownAfter = false},
+    {.name = "a close request to the window restored over the about box",
+     .minimizedFirst = true,
+     .input =
+         [](CommandsTest& t) {
+           t.sim.Post([&t] { t.TrayChoose("MenuRestore"); });
+           t.sim.Post([&t] { t.sim.CloseRequest(t.f1->Native()); });
+           t.Choose("AboutProgram1", true);
+         },
+     .activation = true,
+     .paintsEnd = true},
+    {.name = "the session's end",
+     .input = [](CommandsTest& t) { t.sim.SessionEnd(); },
+     .closingSequence = false},
+    {.name = "the session's end in the about box",
+     .input =
+         [](CommandsTest& t) {
+           t.sim.Post([&t] { t.sim.SessionEnd(); });
+           t.Choose("AboutProgram1");
+         },
+     .closingSequence = false},
 };
 
 struct EndTest : CommandsTest, ::testing::WithParamInterface<Road> {};
@@ -440,7 +464,7 @@ TEST_P(EndTest, EachRoadEndsTheRunWithTheClosingSequenceAtMostOnce) {
   // A shown window paints the closing picture, alone, before the closing clip starts.
   const auto log = LogSince(from);
   const auto end = std::find(log.begin(), log.end(), "play END");
-  if (road.closingSequence && !road.minimizedFirst && !road.activation) {
+  if (road.paintsEnd) {
     ASSERT_NE(end, log.begin());
     EXPECT_EQ(*(end - 1), "paint Blatherby");
     ASSERT_EQ(Main().ops.size(), 2u);
