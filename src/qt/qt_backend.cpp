@@ -50,6 +50,9 @@ void PrepareEnvironment() {
   const bool waylandOrUnset =
       !platform || !*platform || std::string_view(platform).starts_with("wayland");
   if (display && *display && waylandOrUnset) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Every X window of the program (menus, tray icon, message boxes too) carries this instance
+  // name in WM_CLASS, whatever the executable is called.
+  setenv("RESOURCE_NAME", "blatherby", 1);
   // Bitmaps are compared with the screen pixel for pixel.
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   unsetenv("QT_SCALE_FACTOR");

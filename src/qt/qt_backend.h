@@ -11,7 +11,8 @@
 namespace blrqt {
 
 // Settings that must be in the environment before QApplication is made: the xcb platform when an
-// X display is there (keep-above and skip-taskbar need it), and one device pixel per pixel.
+// X display is there (keep-above and skip-taskbar need it), one device pixel per pixel, and the
+// program's name in WM_CLASS.
 void PrepareEnvironment();
 
 class QtBackend final : public forms::Backend {
