@@ -103,6 +103,7 @@ QtWindow::QtWindow(QtBackend& backend, forms::WindowSink& sink)
     : backend_(backend), widget_(new FormWidget(sink)) {}
 
 QtWindow::~QtWindow() {
+  *alive_ = false;
   widget_->Detach();
   widget_->hide();
   if (widget_->InEvent()) {
@@ -225,8 +226,11 @@ void QtWindow::WaitUntilExposed() {
   constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
                          QEventLoop::X11ExcludeTimers;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  const std::shared_ptr<bool> alive = alive_;
   while (!widget_->testAttribute(Qt::WA_Mapped) && widget_->isVisible()) {
     QCoreApplication::processEvents(flags);
+    // The activation it may deliver runs the form's handlers, which may free the form.
+    if (!*alive) return;
     if (widget_->testAttribute(Qt::WA_Mapped) || std::chrono::steady_clock::now() >= deadline) {
       break;
     }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "forms/backend.h"
@@ -72,6 +73,7 @@ class QtWindow final : public forms::NativeWindow {
   bool askedExtents_ = false;
   std::optional<x11::Extents> extents_;
   std::optional<QPoint> lastClientPos_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace blrqt
