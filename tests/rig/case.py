@@ -3,6 +3,7 @@ what a person would check (the picture on screen, the clip heard), one-line fail
 and the screenshots, recording and logs of a failed test kept under the artifacts folder."""
 
 import argparse
+import contextlib
 import os
 import re
 import sys
@@ -43,8 +44,10 @@ class Scenario(unittest.TestCase):
 
     def setUp(self):
         self.cat, self.clips, self.pictures = shared()
+        self._seats = []
         self.shots = []
         self.notes = []
+        self.program = self.rec = None
         self.desktop = Desktop(tray=self.tray)
         self.addCleanup(self._finish)
         self.desktop.start()
@@ -54,8 +57,31 @@ class Scenario(unittest.TestCase):
         self.program = Program(self.desktop, Config.program)
 
     def _finish(self):
-        self.program.stop()
+        if self.program is not None:
+            self.program.stop()
         self.desktop.stop()
+        for d, p in self._seats:
+            p.stop()
+            d.stop()
+
+    def add_seat(self, tray=True):
+        """A second private desktop with its own program, for scenarios that compare two runs
+        side by side; use it inside `with self.on(seat):`."""
+        d = Desktop(tray=tray)
+        seat = (d, Program(d, Config.program))
+        self._seats.append(seat)
+        d.start()
+        return seat
+
+    @contextlib.contextmanager
+    def on(self, seat):
+        saved = self.desktop, self.x, self.rec, self.program
+        d, p = seat
+        self.desktop, self.x, self.rec, self.program = d, d.x, d.recorder, p
+        try:
+            yield
+        finally:
+            self.desktop, self.x, self.rec, self.program = saved
 
     def run(self, result=None):
         result = result if result is not None else self.defaultTestResult()
@@ -65,7 +91,10 @@ class Scenario(unittest.TestCase):
         finally:
             if len(result.failures) + len(result.errors) > before:
                 self._keep_artifacts()
-            self.desktop.remove()
+            if hasattr(self, "desktop"):
+                self.desktop.remove()
+            for d, _ in getattr(self, "_seats", []):
+                d.remove()
 
     def _keep_artifacts(self):
         module = sys.modules[type(self).__module__]
@@ -85,6 +114,11 @@ class Scenario(unittest.TestCase):
             except Exception as e:  # the report must not hide the failure
                 self.note(f"could not analyse the recording: {e}")
         self.desktop.keep_logs(d)
+        for i, (desk, _) in enumerate(self._seats, 2):
+            sub = os.path.join(d, f"seat-{i}")
+            desk.keep_logs(sub)
+            if desk.recorder is not None:
+                desk.recorder.save(os.path.join(sub, "recording.wav"))
         with open(os.path.join(d, "notes.txt"), "w") as f:
             f.write("\n".join(self.notes) + "\n")
         sys.stderr.write(f"\n{self.id()}: screenshots, recording and logs kept in {d}\n")

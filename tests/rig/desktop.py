@@ -15,6 +15,7 @@ from .xlib import Display
 
 SCREEN = (1024, 768)
 SINK = "rig_sink"
+BACKGROUND = (0x3A, 0x5A, 0x7A)
 RATE = 44100
 
 # Quick to start and quiet: no clock, monitors or mailbox redrawing the taskbar, no delays.
@@ -57,9 +58,15 @@ ShowHelp=0
 ShowSettingsMenu=0
 ShowFocusModeMenu=0
 AutoReloadMenus=0
-DesktopBackgroundColor="rgb:30/30/50"
 SupportSemitransparency=0
 Theme="default/default.theme"
+"""
+
+
+# The program asks for no close function in its Motif hints (no caption buttons), which icewm
+# also reads as "Alt+F4 may not close it"; a person's Alt+F4 must still reach the program.
+_ICEWM_WINOPTIONS = """\
+blatherby.fClose: 1
 """
 
 
@@ -170,6 +177,8 @@ class Desktop:
             raise RigError(f"Xvfb did not report a display number (log: {self.log('xvfb')})")
         self.display_name = ":" + line
         self.x = Display(self.display_name)
+        # Not black, so a black window stands out in screenshots.
+        self.x.paint_root(BACKGROUND)
 
     def _write_icewm_prefs(self, tray):
         d = os.path.join(self.home, ".icewm")
@@ -177,6 +186,8 @@ class Desktop:
         path = os.path.join(d, "preferences" if tray == self.tray else f"preferences-{tray}")
         with open(path, "w") as f:
             f.write(_ICEWM_PREFERENCES.format(tray=int(tray)))
+        with open(os.path.join(d, "winoptions"), "w") as f:
+            f.write(_ICEWM_WINOPTIONS)
         return path
 
     def _start_wm(self, tray, replace=False):

@@ -15,13 +15,16 @@ TOOLTIP_TYPE = "_NET_WM_WINDOW_TYPE_TOOLTIP"
 class Program:
     def __init__(self, desktop, exe, name="blatherby"):
         self.desktop = desktop
-        self.x = desktop.x
         self.exe = exe
         self.name = name
         self.proc = None
         self.started = None
         self.log_path = desktop.log(name)
         self._last_press = 0.0
+
+    @property
+    def x(self):
+        return self.desktop.x
 
     # --- the process -----------------------------------------------------------------------
 

@@ -101,6 +101,9 @@ _XQueryPointer = _sig(
     ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_uint))
 _XSetErrorHandler = _sig("XSetErrorHandler", ctypes.c_void_p, _ERROR_HANDLER)
+_XSetWindowBackground = _sig("XSetWindowBackground", ctypes.c_int, ctypes.c_void_p, Window,
+                             ctypes.c_ulong)
+_XClearWindow = _sig("XClearWindow", ctypes.c_int, ctypes.c_void_p, Window)
 _XGetInputFocus = _sig("XGetInputFocus", ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(Window),
                        ctypes.POINTER(ctypes.c_int))
 
@@ -271,6 +274,13 @@ class Display:
                        ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy),
                        ctypes.byref(mask))
         return rx.value, ry.value
+
+    def paint_root(self, rgb):
+        """A solid desktop background (24-bit TrueColor), as xsetroot -solid would set it."""
+        r, g, b = rgb
+        _XSetWindowBackground(self._d, self.root, (r << 16) | (g << 8) | b)
+        _XClearWindow(self._d, self.root)
+        self.sync()
 
     def focus(self):
         w = Window()

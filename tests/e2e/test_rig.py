@@ -1,0 +1,175 @@
+"""Checks of the rig itself, with stand-ins for the program: if these fail, the scenarios'
+verdicts mean nothing. The desktop is private and complete, the taskbar check sees an ordinary
+window's button, the recorder and matcher name clips, and every process goes when the rig does."""
+
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from rig import audio, procs  # noqa: E402
+from rig.case import Config, main, shared  # noqa: E402
+from rig.desktop import Desktop  # noqa: E402
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie has finished: only its parent has not looked yet.
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().split(") ", 1)[1][0] != "Z"
+
+
+def _chunk(cid, body, pad=True):
+    return cid + struct.pack("<I", len(body)) + body + (b"\0" if pad and len(body) % 2 else b"")
+
+
+def _riff(body, size_delta=0):
+    return b"RIFF" + struct.pack("<I", 4 + len(body) + size_delta) + b"WAVE" + body
+
+
+class WaveReader(unittest.TestCase):
+    """The clips have odd layouts on purpose; the reader must decode every one of them."""
+    longMessage = False
+
+    def test_layouts_decode_to_the_same_samples(self):
+        pcm = bytes([128, 255, 0, 128, 192])  # odd length: needs a pad byte
+        want = (np.frombuffer(pcm, np.uint8).astype(float) - 128) / 128
+        fmt = _chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 8000, 8000, 1, 8))
+        fmt18 = _chunk(b"fmt ", struct.pack("<HHIIHHH", 1, 1, 8000, 8000, 1, 8, 0))
+        fact = _chunk(b"fact", struct.pack("<I", len(pcm)))
+        data = _chunk(b"data", pcm)
+        cases = {
+            "plain": _riff(fmt + data),
+            "fact chunk and 18-byte fmt": _riff(fmt18 + fact + data),
+            "chunks after data": _riff(fmt + data + _chunk(b"LIST", b"INFOjunk!")),
+            "no pad byte at the end": _riff(fmt + _chunk(b"data", pcm, pad=False)),
+            "no pad byte before a chunk": _riff(fmt + _chunk(b"data", pcm, pad=False) +
+                                                _chunk(b"mark", b"\1\2")),
+            "odd chunk before data, no pad": _riff(fmt + _chunk(b"alia", b"abc", pad=False) +
+                                                   data),
+            "RIFF size one short": _riff(fmt + data, -1),
+            "data size past the end": _riff(fmt + b"data" + struct.pack("<I", 999) + pcm),
+        }
+        with tempfile.TemporaryDirectory() as d:
+            for what, blob in cases.items():
+                path = os.path.join(d, "x.wav")
+                with open(path, "wb") as f:
+                    f.write(blob)
+                rate, got = audio.read_wave(path)
+                self.assertEqual(rate, 8000, f"{what}: expected rate 8000; read {rate}")
+                self.assertEqual(got.tolist(), want.tolist(),
+                                 f"{what}: expected samples {want.tolist()}; read {got.tolist()}")
+
+    def test_sixteen_bit_and_refusals(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "x.wav")
+            fmt16 = _chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16))
+            with open(path, "wb") as f:
+                f.write(_riff(fmt16 + _chunk(b"data", struct.pack("<3h", 0, 16384, -32768))))
+            self.assertEqual(audio.read_wave(path)[1].tolist(), [0.0, 0.5, -1.0])
+            for what, blob in (("no data chunk", _riff(fmt16)), ("not RIFF", b"RIFX" + b"\0" * 40),
+                               ("no fmt chunk", _riff(_chunk(b"data", b"\0\0")))):
+                with open(path, "wb") as f:
+                    f.write(blob)
+                with self.assertRaises(audio.WaveError, msg=f"expected {what} refused"):
+                    audio.read_wave(path)
+
+
+class Rig(unittest.TestCase):
+    longMessage = False
+
+    def env_of(self, pid):
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return dict(kv.split(b"=", 1) for kv in f.read().split(b"\0") if b"=" in kv)
+
+    def test_desktop_is_private_complete_and_gone_after_stop(self):
+        with Desktop() as a, Desktop() as b:
+            self.assertNotEqual(a.display_name, b.display_name)
+            self.assertNotEqual(a.pa_socket, b.pa_socket)
+            for d in (a, b):
+                self.assertEqual(os.stat(d.runtime).st_mode & 0o777, 0o700)
+                self.assertTrue(d.tray_owner(), "expected an owner of _NET_SYSTEM_TRAY_S0")
+                self.assertIsNotNone(d.taskbar(), "expected icewm's taskbar")
+                self.assertLess(d.sink_latency_ms(), 50)
+            env = self.env_of(a._pulse.pid)
+            self.assertEqual(env[b"DBUS_SESSION_BUS_ADDRESS"], b"disabled:")
+            self.assertTrue(env[b"HOME"].startswith(a.dir.encode()))
+
+            # Sound played on one desktop is heard there and only there.
+            lib = shared()[1]
+            clip = lib["Quince1"]  # pauses inside: one clip, not three sounds
+            since_a, since_b = a.recorder.position(), b.recorder.position()
+            subprocess.run(["paplay", clip.path], env=a.env(), check=True, timeout=20)
+            a.recorder.wait_for_quiet(since_a, audio.QUIET, 5)
+            heard = lib.identify(a.recorder.samples(since_a))
+            self.assertEqual([h.name for h in heard], ["Quince1"], f"heard {heard}")
+            self.assertIsNone(b.recorder.wait_for_sound(since_b, 0.1),
+                              "expected the other desktop's recording to stay silent")
+            pids = [p.pid for p in (a._xvfb, a._wm, a._pulse, a._parec)]
+        for pid in pids:
+            self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
+        self.assertFalse(os.path.exists(a.dir), "expected the rig's temp dir removed")
+
+    def test_taskbar_check_and_close_request_work_on_an_ordinary_window(self):
+        from rig.program import Program
+        with Desktop() as d:
+            xm = procs.spawn(["xmessage", "-name", "standin", "an ordinary window"], d.env())
+            try:
+                w = procs.wait_until(lambda: d.client_list(), 5)
+                self.assertTrue(w, "expected xmessage managed by the window manager")
+                self.assertEqual(len(procs.wait_until(d.task_buttons, 3) or []), 1,
+                                 "expected one task button for an ordinary window")
+                Program(d, "xmessage").close_request(w[0])
+                self.assertIsNotNone(procs.wait_until(lambda: xm.poll() is not None, 3),
+                                     "expected WM_DELETE_WINDOW to close xmessage")
+                self.assertEqual(procs.wait_until(lambda: not d.task_buttons(), 3), True,
+                                 "expected its task button gone")
+            finally:
+                procs.stop(xm)
+
+    def test_matcher_names_clips_played_back_to_back_and_no_clip_in_a_tone(self):
+        lib = shared()[1]
+        names = ["rumbold5", "fenn1", "Bertram2", "Quince3"]  # 44.1 kHz, 8, 22.05, 11.127 kHz
+        with tempfile.TemporaryDirectory() as tmp, Desktop() as d:
+            tone = os.path.join(tmp, "tone.wav")
+            t = np.arange(int(0.6 * audio.RATE)) / audio.RATE
+            audio.write_wave(tone, 0.3 * np.sin(2 * np.pi * 440 * t))
+            since = d.recorder.position()
+            for path in [lib[n].path for n in names] + [tone]:
+                subprocess.run(["paplay", path], env=d.env(), check=True, timeout=20)
+            d.recorder.wait_for_quiet(since, audio.QUIET, 5)
+            heard = lib.identify(d.recorder.samples(since))
+        self.assertEqual([h.name for h in heard], names + [None], f"heard {heard}")
+
+    def test_a_terminated_test_process_takes_its_rig_along(self):
+        code = ("import sys, time; sys.path.insert(0, sys.argv[1]); from rig.desktop import "
+                "Desktop; d = Desktop().start(); print(d.dir, *[p.pid for p in (d._xvfb, "
+                "d._wm, d._pulse, d._parec)], flush=True); time.sleep(60)")
+        child = subprocess.Popen([sys.executable, "-c", code, os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "..")], stdout=subprocess.PIPE, text=True)
+        line = child.stdout.readline().split()
+        child.stdout.close()
+        child.send_signal(signal.SIGTERM)
+        child.wait(10)
+        pids = [int(p) for p in line[1:]]
+        self.assertEqual(len(pids), 4, f"expected the child's rig to start; it printed {line}")
+        gone = procs.wait_until(lambda: not any(_alive(p) for p in pids), 5)
+        self.assertTrue(gone, f"expected the rig's processes {pids} gone after SIGTERM; "
+                              f"{[p for p in pids if _alive(p)]} remain")
+
+
+if __name__ == "__main__":
+    # The rig checks need the clips, not the program.
+    Config.program = os.environ.get("BLATHERBY_PROGRAM", sys.executable)
+    main()
