@@ -151,9 +151,11 @@ class Session {
     me.Heard();
     // The whole clip is at hand, so the stream is kept well ahead of what the server asks for:
     // the target latency then only sets how soon the clip starts, and a busy machine that leaves
-    // this process unscheduled for a while does not make the clip stutter.
-    const std::size_t n = std::min(std::max(nbytes, me.ahead_), me.samples_.size() - me.written_);
-    if (n > 0) {
+    // this process unscheduled for a while does not make the clip stutter. What the server asked
+    // for is written first, on its own, so that the start does not wait for the rest.
+    for (const std::size_t want : {nbytes, me.ahead_}) {
+      const std::size_t n = std::min(want, me.samples_.size() - me.written_);
+      if (n == 0) continue;
       // libpulse copies the bytes (no free callback), so nothing refers to them after the call.
       if (pa_stream_write(s, me.samples_.data() + me.written_, n, nullptr, 0, PA_SEEK_RELATIVE) <
           0) {
