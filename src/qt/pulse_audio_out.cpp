@@ -55,16 +55,16 @@ class Session {
     const Clock::time_point start = Clock::now();
     heard_ = start;
 
-    pa_sample_spec spec{};
-    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.channels = static_cast<std::uint8_t>(format.channels);
-    spec.rate = static_cast<std::uint32_t>(format.sampleRate);
+    pa_sample_spec pcm{};
+    pcm.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    pcm.channels = static_cast<std::uint8_t>(format.channels);
+    pcm.rate = static_cast<std::uint32_t>(format.sampleRate);
     if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels < 1 ||
-        format.channels > 2 || pa_sample_spec_valid(&spec) == 0)
+        format.channels > 2 || pa_sample_spec_valid(&pcm) == 0)
       return false;
-    const std::size_t frames = samples_.size() / pa_frame_size(&spec);
-    ahead_ = pa_usec_to_bytes(static_cast<pa_usec_t>(microseconds(kWriteAhead).count()), &spec);
-    samples_ = samples_.first(frames * pa_frame_size(&spec));  // writes must be whole frames
+    const std::size_t frames = samples_.size() / pa_frame_size(&pcm);
+    ahead_ = pa_usec_to_bytes(static_cast<pa_usec_t>(microseconds(kWriteAhead).count()), &pcm);
+    samples_ = samples_.first(frames * pa_frame_size(&pcm));  // writes must be whole frames
     if (!loop_) return false;
     deadline_ = start + snd::FramesDuration(frames, format.sampleRate) + options_.overrun;
 
@@ -79,14 +79,14 @@ class Session {
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
     if (!RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
 
-    stream_ = pa_stream_new_with_proplist(context_, "clip", &spec, nullptr, props.get());
+    stream_ = pa_stream_new_with_proplist(context_, "clip", &pcm, nullptr, props.get());
     if (stream_ == nullptr) return false;
     pa_stream_set_state_callback(stream_, &Session::OnStreamState, this);
     pa_stream_set_write_callback(stream_, &Session::OnWritable, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
-        static_cast<pa_usec_t>(microseconds(options_.targetLatency).count()), &spec));
+        static_cast<pa_usec_t>(microseconds(options_.targetLatency).count()), &pcm));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);

@@ -219,10 +219,10 @@ class Clip:
         if self.rate == RATE:
             return self.pcm
         n_out = round(len(self.pcm) * RATE / self.rate)
-        spectrum = np.fft.rfft(self.pcm)
+        bins = np.fft.rfft(self.pcm)
         out = np.zeros(n_out // 2 + 1, dtype=complex)
-        k = min(len(spectrum), len(out))
-        out[:k] = spectrum[:k]
+        k = min(len(bins), len(out))
+        out[:k] = bins[:k]
         return np.fft.irfft(out, n_out) * (n_out / len(self.pcm))
 
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, Stop);
   std::signal(SIGINT, Stop);
 
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+  const pa_sample_spec pcm{PA_SAMPLE_S16LE, kRate, 1};
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = static_cast<std::uint32_t>(-1);
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   attr.fragsize = static_cast<std::uint32_t>(kFramesPerRead * 2);
   int error = 0;
   pa_simple* rec = pa_simple_new(nullptr, "blr_audio_record", PA_STREAM_RECORD, argv[1], "monitor",
-                                 &spec, nullptr, &attr, &error);
+                                 &pcm, nullptr, &attr, &error);
   if (rec == nullptr) {
     std::fprintf(stderr, "record: %s\n", pa_strerror(error));
     return 1;
