@@ -20,16 +20,7 @@ import pulse_rig as rig  # noqa: E402
 
 def canonical_wave(clip, path):
     """The clip's own samples in the plainest layout, so that paplay's reader takes it."""
-    b = clip.bytes
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(b) and (fmt is None or data is None):
-        tag, size = b[pos:pos + 4], struct.unpack("<I", b[pos + 4:pos + 8])[0]
-        if tag == b"fmt ":
-            fmt = b[pos + 8:pos + 24]
-        elif tag == b"data":
-            data = b[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    data = data[:clip.frames * (clip.bits // 8) * clip.channels]
+    fmt, data = clip.fmt_bytes, clip.data
     pad = b"\0" if len(data) % 2 else b""
     body = b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt + b"data" + \
         struct.pack("<I", len(data)) + data + pad
@@ -92,7 +83,8 @@ def main():
     for i, what in enumerate(("call -> first sample", "last sample -> return")):
         ours = statistics.median(figures["ours"][i])
         ref = statistics.median(figures["paplay"][i])
-        ratio = f"{ours / ref:.2f}" if ref > 0 else "-"
+        # Below the recording clock's millisecond a ratio says nothing but "about nothing".
+        ratio = f"{ours / ref:.2f}" if ours >= 1 and ref >= 1 else f"< {1 / max(ref, 1):.2f}"
         print(f"{what:<28}{ours:8.1f}{ref:8.1f}{ratio:>13}")
     print(f"(sink latency {sink_us} us when measuring began; the recording's clock is as fine as "
           "the sink's render block, about a millisecond)")

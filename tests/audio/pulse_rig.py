@@ -192,13 +192,15 @@ class Clip:
             tag, size = b[pos:pos + 4], struct.unpack("<I", b[pos + 4:pos + 8])[0]
             body = b[pos + 8:pos + 8 + size]
             if tag == b"fmt ":
-                fmt = struct.unpack("<HHIIHH", body[:16])
+                self.fmt_bytes = body[:16]
+                fmt = struct.unpack("<HHIIHH", self.fmt_bytes)
             elif tag == b"data":
                 data = body
             pos += 8 + size + (size & 1)
         _, self.channels, self.rate, _, align, self.bits = fmt
         self.frames = len(data) // align
         data = data[:self.frames * align]
+        self.data = data
         if self.bits == 8:
             x = (np.frombuffer(data, dtype=np.uint8).astype(np.float64) - 128.0) / 128.0
         else:
