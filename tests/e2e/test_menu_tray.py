@@ -101,8 +101,8 @@ class TrayIcon(MenuScenario):
             tips = self.wait_for(self.program.tooltips, 4)
             if not tips:
                 self.fail(f"expected a tooltip when the pointer rests on {where}; none showed")
-            shot = self.shot(f"tooltip of {where}")
-            img = shot.region(self.program.client_rect(tips[0]))
+            rect = self.program.client_rect(tips[0])
+            img = self.settled(rect, f"tooltip of {where}").region(rect)
             self.program.move_to(5, 5)
             self.wait_for(lambda: not self.program.tooltips(), 3)
             return img

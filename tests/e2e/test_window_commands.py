@@ -8,8 +8,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from rig import catalogue as cat  # noqa: E402
 from rig.case import Scenario, main  # noqa: E402
-from rig.desktop import SCREEN  # noqa: E402
-from rig.image import is_black  # noqa: E402
+from rig.desktop import BACKGROUND, SCREEN  # noqa: E402
+from rig.image import BLACK  # noqa: E402
 
 SKIPS = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
 ICONIC = 3
@@ -33,7 +33,9 @@ class WindowCommands(Scenario):
 
     def painted(self, w):
         shot = self.shot("about box")
-        if is_black(shot.region(self.program.client_rect(w))):
+        # Unpainted, the box shows black or the desktop behind it.
+        if max(shot.region(self.program.client_rect(w)).getcolors(1 << 16))[1] in (BLACK,
+                                                                                 BACKGROUND):
             self.shots.pop()
             return None
         return shot

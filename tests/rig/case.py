@@ -12,7 +12,7 @@ import unittest
 
 from . import catalogue as catmod
 from .audio import RATE, Library, QUIET
-from .desktop import Desktop
+from .desktop import BACKGROUND, SCREEN, Desktop
 from .image import Pictures, differing, grab, side_by_side
 from .program import Program
 
@@ -129,7 +129,7 @@ class Scenario(unittest.TestCase):
     # --- seeing ----------------------------------------------------------------------------
 
     def shot(self, label):
-        s = grab(self.x, (1024, 768), label)
+        s = grab(self.x, SCREEN, label)
         self.shots.append(s)
         return s
 
@@ -270,6 +270,24 @@ class Scenario(unittest.TestCase):
         self.program.focus(w)
         self.program.key("Menu")
         return self.wait_menu("the context-menu key")
+
+    def settled(self, rect, label, timeout=3.0):
+        """A shot once rect has been painted: no desktop colour left in it and the same in two
+        grabs in a row (a window is mapped before it is painted)."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            s = grab(self.x, SCREEN, label)
+            region = s.region(rect)
+            painted = BACKGROUND not in {c for _, c in region.getcolors(1 << 16)}
+            if painted and last is not None and last.tobytes() == region.tobytes():
+                self.shots.append(s)
+                return s
+            last = region if painted else None
+            if time.monotonic() >= deadline:
+                self.shots.append(s)
+                return s
+            time.sleep(0.03)
 
     def wait_menu(self, how, count=1):
         menus = self.wait_for(lambda: self.program.menus()[:count] if
