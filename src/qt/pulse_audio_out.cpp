@@ -108,7 +108,8 @@ class Session {
   template <typename Done>
   bool RunUntil(Done done) {
     while (!done()) {
-      if (Broken() || failed_) return false;
+      // A session-end signal interrupts the poll below, and the clip is given up.
+      if (Broken() || failed_ || snd::PlaybackInterrupted()) return false;
       const Clock::time_point now = Clock::now();
       const Clock::time_point silentUntil = heard_ + options_.silenceLimit;
       if (now >= deadline_ || now >= silentUntil) return false;

@@ -24,6 +24,7 @@
 #include "qt/qt_tray.h"
 #include "qt/qt_window.h"
 #include "qt/x11_hints.h"
+#include "sound/audio_out.h"
 
 namespace blrqt {
 namespace {
@@ -33,6 +34,7 @@ int g_signalPipe[2] = {-1, -1};
 
 extern "C" void OnSessionSignal(int signo) {
   const int saved = errno;
+  snd::InterruptPlayback();
   const auto byte = static_cast<unsigned char>(signo);
   [[maybe_unused]] const auto written = write(g_signalPipe[1], &byte, 1);
   errno = saved;

@@ -8,7 +8,18 @@ namespace snd {
 namespace {
 // Atomic so that a test or the Qt side may set it from another thread than the player's.
 std::atomic<AudioOut*> g_out{nullptr};
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
+
+void InterruptPlayback() {
+  g_interrupted.store(true);
+}
+
+bool PlaybackInterrupted() {
+  return g_interrupted.load();
+}
 
 void SetAudioOut(AudioOut* out) {
   g_out.store(out);

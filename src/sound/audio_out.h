@@ -27,6 +27,11 @@ class AudioOut {
 void SetAudioOut(AudioOut* out);
 AudioOut* CurrentAudioOut();
 
+// The process is ending (a session-end signal): a clip that plays stops at once and no other
+// starts. Safe to call from a signal handler.
+void InterruptPlayback();
+bool PlaybackInterrupted();
+
 // How long that many frames last at that rate, rounded up to the next microsecond: a blocking
 // play that waits this long has waited for the end of the last sample. Zero for a rate <= 0.
 std::chrono::microseconds FramesDuration(std::size_t frames, int sampleRate);

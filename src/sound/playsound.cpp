@@ -28,7 +28,7 @@ bool PlayWaveFile(std::span<const std::byte> file) {
 
 bool PlaySoundA(const char* name, HMODULE /*module: the executable's resources only*/,
                 DWORD flags) {
-  if (flags != SND_RESOURCE) return false;
+  if (flags != SND_RESOURCE || snd::PlaybackInterrupted()) return false;
   snd::AudioOut* out = snd::CurrentAudioOut();
   if (out == nullptr) return false;
 
