@@ -87,7 +87,7 @@ class WindowMenu(MenuScenario):
                 def open_menu():
                     self.open_menu_with_key(w)
             clip, shot = self.choose_clip(resource, open_menu, f"the window menu ({opener})")
-            self.assert_cast_picture(shot, w, clip, f"chosen from the window menu")
+            self.assert_cast_picture(shot, w, clip, "chosen from the window menu")
 
 
 class TrayIcon(MenuScenario):
@@ -164,6 +164,7 @@ class NoTrayHost(MenuScenario):
     tray = False
 
     def test_runs_without_a_tray_and_the_icon_comes_when_a_tray_host_starts(self):
+        self.assertFalse(self.desktop.tray_owner(), "expected a desktop with no tray host")
         w, _, _ = self.start_program()
         clip, shot = self.choose_clip("fenn1", lambda: self.open_by_right_release(w, (60, 10)),
                                       "the window menu with no tray host")

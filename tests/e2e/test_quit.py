@@ -74,7 +74,10 @@ class Ending(Scenario):
         self.program.signal(signal.SIGTERM)
         status = self.program.wait_exit(1.0)
         if status is None:
-            self.fail(f"expected SIGTERM {when} to end the program within 1 s; it still runs")
+            late = self.program.wait_exit(20)
+            took = f"it took {time.monotonic() - sent:.1f} s" if late is not None else \
+                "it still runs 20 s on"
+            self.fail(f"expected SIGTERM {when} to end the program within 1 s; {took}")
         self.note(f"SIGTERM {when}: exit status {status} after {time.monotonic() - sent:.3f} s")
         self.assertIn(status, (0, -signal.SIGTERM),
                       f"expected status 0 or SIGTERM after SIGTERM {when}; saw {status}")

@@ -19,8 +19,8 @@ class StartUp(Scenario):
     def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
         w, _, _ = self.start_program()
         x, y, cw, ch = self.program.client_rect(w)
-        self.assertEqual((cw, ch), cat.CLIENT,
-                         f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}")
+        self.assertEqual((cw, ch), cat.CLIENT, f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} "
+                                               f"client area; saw {cw} x {ch}")
         ox, oy, ow, oh = self.program.outer_rect(w)
         centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
         self.assertEqual((ox, oy), centre,
@@ -28,6 +28,7 @@ class StartUp(Scenario):
                          f"({ox}, {oy}) (extents {self.program.frame_extents(w)})")
 
         self.assertIn("blatherby", self.x.wm_class(w), "expected WM_CLASS to name blatherby")
+        self.note("xprop of the main window:\n" + self.program.xprop(w))
         missing = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
                    "_NET_WM_STATE_SKIP_PAGER"} - self.program.states(w)
         self.assertFalse(missing, f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "

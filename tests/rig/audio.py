@@ -139,10 +139,6 @@ class Template:
         self.norm = float(np.sqrt(np.dot(self.body, self.body)))
         self.seconds = len(self.samples) / RATE
 
-    @property
-    def heard_seconds(self):
-        return (self.offset - self.onset) / RATE
-
 
 def _longest_gap(x):
     r = runs(x, quiet=0.0)
@@ -150,7 +146,7 @@ def _longest_gap(x):
 
 
 class Heard:
-    """One clip found in a recording: its name, where it lies (samples) and how sure the match is."""
+    """One clip found in a recording: its name, where it lies (samples), how sure the match is."""
 
     def __init__(self, name, start, end, score, runner_up):
         self.name, self.start, self.end, self.score, self.runner_up = (name, start, end, score,
@@ -180,9 +176,6 @@ class Library:
 
     def __getitem__(self, name):
         return self.templates[name.lower()]
-
-    def __contains__(self, name):
-        return name.lower() in self.templates
 
     def _spectrum(self, t, n):
         key = (t.name, n)
@@ -215,7 +208,7 @@ class Library:
         return out
 
     def identify(self, x):
-        """Every clip heard in x, in order. Sound that matches no clip is reported with name None."""
+        """Every clip heard in x, in order; a sound that matches no clip has the name None."""
         found = []
         pos = 0
         while True:
@@ -290,11 +283,6 @@ class Recorder:
         with self._lock:
             offset = self._offset
         return (offset if offset is not None else time.monotonic()) + index / self.rate
-
-    def index_at(self, t):
-        with self._lock:
-            offset = self._offset
-        return 0 if offset is None else max(0, int((t - offset) * self.rate))
 
     def samples(self, start=0, end=None):
         with self._lock:

@@ -91,6 +91,8 @@ class Scenario(unittest.TestCase):
         finally:
             if len(result.failures) + len(result.errors) > before:
                 self._keep_artifacts()
+            elif os.environ.get("BLATHERBY_E2E_NOTES"):
+                sys.stderr.write("\n" + "\n".join(self.notes) + "\n")
             if hasattr(self, "desktop"):
                 self.desktop.remove()
             for d, _ in getattr(self, "_seats", []):
@@ -227,7 +229,7 @@ class Scenario(unittest.TestCase):
             self.fail("expected the main window \"Blatherby\" within 10 s of start; none mapped")
         self.note(f"main window {w:#x} mapped {time.monotonic() - self.program.started:.2f} s "
                   "after start")
-        onset = self.wait_sound(since, 10, "the start-up clip")
+        self.wait_sound(since, 10, "the start-up clip")
         s = self.shot("start-up clip playing")
         clip = self.expect_one_clip(since, "the start-up clip")
         return w, s, clip

@@ -53,7 +53,8 @@ class Clip:
         return int(re.search(r"(\d+)$", self.menu_item).group(1)) - 1
 
 
-_CAST_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*"(Image\w+)"\s*,\s*"(Menu\w+)"\s*,\s*"(Menu\w+)"\s*\}')
+_CAST_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*"(Image\w+)"\s*,\s*"(Menu\w+)"\s*,'
+                       r'\s*"(Menu\w+)"\s*\}')
 _CLIP_ROW = re.compile(r'\{\s*(\d+)\s*,\s*"PlaySound\d+"\s*,\s*"([^"]+)"\s*,\s*(k\w+)\s*,'
                        r'\s*"(Menu\w+)"\s*,\s*"((?:[^"\\]|\\.)*)"\s*\}')
 _ENUM = re.compile(r"enum\s+CastIndex\s*\{([^}]*)\}")

@@ -58,12 +58,6 @@ def stop(p, grace=2.0, sig=signal.SIGTERM):
     return p.returncode
 
 
-def forget(p):
-    with _lock:
-        if p in _live:
-            _live.remove(p)
-
-
 def _signal_group(p, sig):
     try:
         os.killpg(p.pid, sig)

@@ -55,11 +55,6 @@ class Program:
         if self.proc is not None:
             procs.stop(self.proc, grace=1.0)
 
-    def core_dumped(self):
-        return self.proc.returncode is not None and self.proc.returncode < 0 and \
-            -self.proc.returncode in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE,
-                                      signal.SIGILL)
-
     def log(self):
         try:
             with open(self.log_path, errors="replace") as f:
