@@ -166,6 +166,7 @@ class Rig(unittest.TestCase):
         gone = procs.wait_until(lambda: not any(_alive(p) for p in pids), 5)
         self.assertTrue(gone, f"expected the rig's processes {pids} gone after SIGTERM; "
                               f"{[p for p in pids if _alive(p)]} remain")
+        self.assertFalse(os.path.exists(line[0]), f"expected {line[0]} removed after SIGTERM")
 
 
 if __name__ == "__main__":

@@ -119,10 +119,10 @@ class WindowCommands(Scenario):
                                            f"at {centre}; saw it at ({ox}, {oy})")
         # Mapped comes before painted, and the box's fonts take a while the first time.
         mapped = time.monotonic()
-        painted = self.wait_for(lambda: self.painted(box), 5, interval=0.05)
+        painted = self.wait_for(lambda: self.painted(box), 10, interval=0.05)
         if not painted:
             self.shot("about box")
-            self.fail("expected the about box painted within 5 s of mapping; it stayed black")
+            self.fail("expected the about box painted within 10 s of mapping; it stayed blank")
         self.note(f"about box painted {painted.taken - mapped:.2f} s after it mapped")
         colours = painted.region(self.program.client_rect(box)).getcolors(1 << 16)
         r, g, b = max(colours)[1]

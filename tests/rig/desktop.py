@@ -2,7 +2,6 @@
 PulseAudio daemon with a null sink, and a recorder on that sink's monitor. Nothing is shared with
 the user's session: own display number, own runtime and home directories, own sound socket."""
 
-import atexit
 import os
 import shutil
 import subprocess
@@ -93,7 +92,7 @@ class Desktop:
         self.recorder = None
         self._xvfb = self._wm = self._pulse = self._parec = None
         self.timings = {}
-        atexit.register(self.remove)
+        procs.on_exit(self.remove)
 
     # --- environment for clients -----------------------------------------------------------
 

@@ -14,6 +14,7 @@ _PR_SET_PDEATHSIG = 1
 
 _live = []
 _lock = threading.Lock()
+_cleanups = []
 
 
 def _child_setup():
@@ -72,6 +73,20 @@ def stop_all():
         stop(p, grace=1.0)
 
 
+def on_exit(fn):
+    """Runs fn once the processes are stopped, at exit or on a terminating signal."""
+    _cleanups.append(fn)
+
+
+def _finish():
+    stop_all()
+    while _cleanups:
+        try:
+            _cleanups.pop()()
+        except Exception:  # one failed clean-up must not keep the others from running
+            pass
+
+
 def wait_until(predicate, timeout, interval=0.01, what=None):
     """Polls predicate until it returns a true value, which is returned; None on time-out."""
     deadline = time.monotonic() + timeout
@@ -85,12 +100,12 @@ def wait_until(predicate, timeout, interval=0.01, what=None):
 
 
 def _on_signal(signum, _frame):
-    stop_all()
+    _finish()
     signal.signal(signum, signal.SIG_DFL)
     os.kill(os.getpid(), signum)
 
 
-atexit.register(stop_all)
+atexit.register(_finish)
 if threading.current_thread() is threading.main_thread():
     for _s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(_s, _on_signal)
