@@ -9,7 +9,8 @@ TForm2* Form2 = nullptr;
 namespace {
 
 // The named faces are not on a Linux desktop; these free families from Debian stand in for them.
-constexpr const char* kDisplayFace = "URW Gothic";  // a round, bold display face
+constexpr const char* kTitleFace = "DejaVu Sans";   // set bold: a heavy, round display face
+constexpr const char* kDisplayFace = "URW Gothic";  // a wide geometric face
 constexpr const char* kScriptFace = "Z003";         // a calligraphic script
 constexpr const char* kSansFace = "DejaVu Sans";    // a compact humanist sans
 constexpr const char* kSerifFace = "URW Bookman";   // a sturdy old-style serif
@@ -25,7 +26,7 @@ struct LabelRow {
 };
 
 constexpr LabelRow kLabels[] = {
-    {&TForm2::Label1, 32, 11, 248, kDisplayFace, 35, false, "Blatherby"},
+    {&TForm2::Label1, 32, 11, 248, kTitleFace, 35, true, "Blatherby"},
     {&TForm2::Label2, 32, 48, 256, kScriptFace, 13, true, "by Ada Pennywhistle and Tom Larkspur"},
     {&TForm2::Label3, 49, 85, 221, kSansFace, 11, true, "The sounds and pictures belong to"},
     {&TForm2::Label4, 64, 98, 193, kSansFace, 11, true, "their makers, with our thanks."},

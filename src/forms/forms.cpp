@@ -335,7 +335,9 @@ void TForm::NativeCloseRequest() {
 }
 
 void TForm::NativeFocusIn() {
-  app_.FocusEntered(*this);
+  // The desktop reports focus changes late: one that arrives after the form was hidden is not the
+  // keyboard focus entering it (a hidden window cannot have the focus).
+  if (visible_) app_.FocusEntered(*this);
 }
 
 // ---- TApplication ----

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -159,7 +160,10 @@ forms::Point QtBackend::CursorPos() {
 
 forms::Size QtBackend::TextExtent(const forms::TFont& font, std::string_view text) {
   const QFontMetrics metrics(ToQFont(font));
-  return forms::Size{metrics.horizontalAdvance(FromUtf8(text)), metrics.height()};
+  const QString s = FromUtf8(text);
+  // Slanted faces reach past their advance; the box holds the whole last glyph.
+  const int width = std::max(metrics.horizontalAdvance(s), metrics.boundingRect(s).right() + 1);
+  return forms::Size{width, metrics.height()};
 }
 
 void QtBackend::ShowMessage(std::string_view caption, std::string_view text) {

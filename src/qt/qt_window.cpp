@@ -58,7 +58,7 @@ bool FormWidget::event(QEvent* e) {
     explicit Depth(int& d) : d(++d) {}
     ~Depth() { --d; }
   } depth(depth_);
-  if (e->type() == QEvent::WindowActivate && sink_) sink_->NativeFocusIn();
+  if (e->type() == QEvent::WindowActivate && sink_ && !holdActivation_) sink_->NativeFocusIn();
   return QWidget::event(e);
 }
 
@@ -227,6 +227,14 @@ void QtWindow::WaitUntilExposed() {
                          QEventLoop::X11ExcludeTimers;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   const std::shared_ptr<bool> alive = alive_;
+  widget_->HoldActivation(true);
+  struct Release {
+    FormWidget* w;
+    const std::shared_ptr<bool>& alive;
+    ~Release() {
+      if (*alive) w->HoldActivation(false);
+    }
+  } release{widget_, alive};
   while (!widget_->testAttribute(Qt::WA_Mapped) && widget_->isVisible()) {
     QCoreApplication::processEvents(flags);
     // The activation it may deliver runs the form's handlers, which may free the form.

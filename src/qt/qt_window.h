@@ -21,6 +21,10 @@ class FormWidget final : public QWidget {
   explicit FormWidget(forms::WindowSink& sink);
   void Detach() { sink_ = nullptr; }
   bool InEvent() const { return depth_ > 0; }
+  // While the window is being mapped its activation is not passed on: the form itself reports
+  // the focus it takes by being shown, and a handler run from inside the map could paint a window
+  // that is not on the screen yet.
+  void HoldActivation(bool hold) { holdActivation_ = hold; }
 
  protected:
   bool event(QEvent* e) override;
@@ -35,6 +39,7 @@ class FormWidget final : public QWidget {
  private:
   forms::WindowSink* sink_;
   int depth_ = 0;
+  bool holdActivation_ = false;
 };
 
 class QtWindow final : public forms::NativeWindow {

@@ -124,11 +124,23 @@ TEST_F(Fixture, ActivationComesOnlyWhenTheFocusEntersAnotherForm) {
   a.Hide();
   a.Show();  // hiding and showing leave the focused form alone
   EXPECT_EQ(a.activations, 1);
-  sim.FocusIn(b.Native());
+  b.Show();
+  sim.FocusIn(a.Native());
   sim.FocusIn(a.Native());
   EXPECT_EQ(b.activations, 1);
   EXPECT_EQ(a.activations, 2);
   EXPECT_EQ(app.FocusedForm(), &a);
+}
+
+TEST_F(Fixture, AFocusReportForAHiddenFormIsStaleAndActivatesNothing) {
+  Box main(app, "Main", true), dialog(app, "Dialog");
+  main.Hide();
+  sim.Post([&] {
+    sim.FocusIn(main.Native());  // the desktop's late report of the focus it had before
+    dialog.setModalResult(mrOk);
+  });
+  dialog.ShowModal();
+  EXPECT_EQ(main.activations, 1);
 }
 
 TEST_F(Fixture, ModalShowingSwapsTheFocusedFormSilentlyAndPutsItBack) {
