@@ -13,6 +13,11 @@ using forms::Size;
 
 namespace {
 
+// A fixed-pitch stand-in for font metrics.
+Size Extent(const forms::TFont& font, std::string_view text) {
+  return Extent(font, text);
+}
+
 // Rasterises into the window's pixels and keeps the list of operations.
 class SimCanvas : public forms::Canvas {
  public:
@@ -35,8 +40,8 @@ class SimCanvas : public forms::Canvas {
         if (clip_.contains(Point{at.x + x, at.y + y})) Set(at.x + x, at.y + y, b.at(x, y));
   }
   void DrawText(Point at, std::string_view text, const forms::TFont& font) override {
-    const int w = static_cast<int>(text.size()) * (font.Height / 2 + 1);
-    ops_.push_back(DrawOp{DrawOp::Text, clip_, Rect{at.x, at.y, w, font.Height + 2}, nullptr,
+    const Size size = Extent(font, text);
+    ops_.push_back(DrawOp{DrawOp::Text, clip_, Rect{at.x, at.y, size.width, size.height}, nullptr,
                           std::string(text)});
   }
 
@@ -48,14 +53,6 @@ class SimCanvas : public forms::Canvas {
   std::vector<DrawOp>& ops_;
   Rect clip_;
 };
-
-std::string NameOf(std::span<const std::byte> samples) {
-  for (const res::Resource& r : res::All()) {
-    const std::byte* b = r.bytes.data();
-    if (samples.data() >= b && samples.data() < b + r.bytes.size()) return std::string(r.name);
-  }
-  return "?";
-}
 
 }  // namespace
 
@@ -111,11 +108,11 @@ SimTray::~SimTray() {
 // ---- SimBackend ----
 
 SimBackend::SimBackend() {
-  snd::SetAudioOut(this);
+  snd::SetAudioOut(&audio);
 }
 
 SimBackend::~SimBackend() {
-  if (snd::CurrentAudioOut() == this) snd::SetAudioOut(nullptr);
+  if (snd::CurrentAudioOut() == &audio) snd::SetAudioOut(nullptr);
 }
 
 std::unique_ptr<forms::NativeWindow> SimBackend::CreateWindow(forms::WindowSink& sink) {
@@ -160,7 +157,7 @@ forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
 }
 
 Size SimBackend::TextExtent(const forms::TFont& font, std::string_view text) {
-  return Size{static_cast<int>(text.size()) * (font.Height / 2 + 1), font.Height + 2};
+  return Extent(font, text);
 }
 
 void SimBackend::ShowMessage(std::string_view caption, std::string_view text) {
@@ -178,14 +175,12 @@ bool SimBackend::ReserveTimer() {
   return true;
 }
 
-bool SimBackend::Play(const snd::PcmFormat& format, std::span<const std::byte> samples) {
-  const auto frames = static_cast<long long>(samples.size()) / std::max(1, format.blockAlign());
-  const auto length =
-      std::chrono::microseconds(frames * 1000000LL / std::max(1, format.sampleRate));
-  plays.push_back(Played{Now(), NameOf(samples), std::chrono::duration_cast<Millis>(length)});
+void SimBackend::ClipPlayed(std::chrono::microseconds length) {
+  const auto source = audio.plays.back().Source();
+  plays.push_back(sim::Played{Now(), source ? std::string(source->name) : "?",
+                              std::chrono::duration_cast<Millis>(length)});
   Note("play " + plays.back().name);
   clock += length;
-  return audioWorks;
 }
 
 void SimBackend::Note(std::string what) {

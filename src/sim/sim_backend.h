@@ -11,7 +11,7 @@
 
 #include "forms/backend.h"
 #include "forms/forms.h"
-#include "sound/audio_out.h"
+#include "sound/sim_audio_out.h"
 
 namespace sim {
 
@@ -102,7 +102,7 @@ struct Played {
   Millis length;
 };
 
-class SimBackend : public forms::Backend, public snd::AudioOut {
+class SimBackend : public forms::Backend {
  public:
   SimBackend();
   ~SimBackend() override;
@@ -123,10 +123,6 @@ class SimBackend : public forms::Backend, public snd::AudioOut {
   void ReleaseTimer() override { --timersInUse; }
   std::uint32_t MillisecondsSinceMidnightUtc() override { return wallClockMs; }
   void ProcessEventsUntil(const std::function<bool()>& done) override;
-
-  // ---- snd::AudioOut: a clip "plays" by moving the clock on by its length ----
-  bool Play(const snd::PcmFormat& format, std::span<const std::byte> samples) override;
-  bool audioWorks = true;
 
   // ---- the test's side ----
   // Moves virtual time forward, delivering each wake-up at its due time, and the script's input
@@ -172,10 +168,13 @@ class SimBackend : public forms::Backend, public snd::AudioOut {
   bool noTray = false;
   int timersInUse = 0;
   std::chrono::microseconds clock{0};
+  // The program's sound output: a clip "plays" by moving the clock on by its length.
+  snd::SimAudioOut audio{[this](std::chrono::microseconds length) { ClipPlayed(length); }};
 
  private:
   friend class SimWindow;
   void Deliver(forms::Millis upTo);
+  void ClipPlayed(std::chrono::microseconds length);
   forms::AppSink* sink_ = nullptr;
   std::optional<Millis> wakeup_;
   std::deque<std::function<void()>> script_;
