@@ -15,7 +15,7 @@ namespace {
 
 // A fixed-pitch stand-in for font metrics.
 Size Extent(const forms::TFont& font, std::string_view text) {
-  return Extent(font, text);
+  return Size{static_cast<int>(text.size()) * (font.Height / 2 + 1), font.Height + 2};
 }
 
 // Rasterises into the window's pixels and keeps the list of operations.
