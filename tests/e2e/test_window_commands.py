@@ -102,6 +102,7 @@ class WindowCommands(Scenario):
     def test_about_box_replaces_the_window_and_a_click_plays_its_clip_then_closes_it(self):
         w, _, _ = self.start_program()
         self.open_from_window(w)
+        opening = self.mark()
         self.choose(["About Program"])
         box = self.wait_for(self.program.about_window, 3)
         if not box:
@@ -124,6 +125,8 @@ class WindowCommands(Scenario):
             self.shot("about box")
             self.fail("expected the about box painted within 10 s of mapping; it stayed blank")
         self.note(f"about box painted {painted.taken - mapped:.2f} s after it mapped")
+        # Opening the box runs no activation of the main window: nothing plays until the click.
+        self.expect_silence(opening, 1.0, "while the about box opens")
         colours = painted.region(self.program.client_rect(box)).getcolors(1 << 16)
         r, g, b = max(colours)[1]
         self.assertTrue(r >= 240 and g >= 240 and b < min(r, g),
