@@ -82,7 +82,12 @@ void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
-  if (e->key() != Qt::Key_Menu || !sink_) return QWidget::keyPressEvent(e);
+  if (!sink_) return QWidget::keyPressEvent(e);
+  // The window system's close key, where the window manager leaves it to the window (one that
+  // honours "no close button" may).
+  if (e->key() == Qt::Key_F4 && e->modifiers() == Qt::AltModifier)
+    return sink_->NativeCloseRequest();
+  if (e->key() != Qt::Key_Menu) return QWidget::keyPressEvent(e);
   const Qt::KeyboardModifiers m = e->modifiers();
   sink_->NativeContextKey(forms::TShiftState{
       m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)});
