@@ -422,6 +422,15 @@ TEST_F(WindowTest, CloseRequestIsTheFormsToDecide) {
   EXPECT_FALSE(close.isAccepted());
   EXPECT_TRUE(Widget()->isVisible());
   EXPECT_EQ(sink.events.back(), "close");
+  // Alt+F4 that no window manager took is the same request; F4 alone or with more held is not.
+  sink.events.clear();
+  for (Qt::KeyboardModifiers m :
+       {Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::NoModifier),
+        Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)}) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F4, m);
+    QCoreApplication::sendEvent(Widget(), &key);
+  }
+  EXPECT_EQ(sink.events, std::vector<std::string>{"close"});
 }
 
 TEST_F(WindowTest, AFormMayGoAwayInsideItsOwnHandler) {
