@@ -95,6 +95,13 @@ bool Available() {
   return Connection() != nullptr;
 }
 
+bool CanConnect() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool ok = xcb_connection_has_error(c) == 0;
+  xcb_disconnect(c);
+  return ok;
+}
+
 void Sync() {
   xcb_connection_t* c = Connection();
   if (!c) return;

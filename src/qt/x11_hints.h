@@ -13,6 +13,8 @@ using WindowId = std::uint32_t;
 
 // True when Qt runs on xcb and has a connection.
 bool Available();
+// Whether the X server named by DISPLAY answers; asked before Qt starts, which aborts if not.
+bool CanConnect();
 
 // Everything sent so far has reached the server and been handled by it.
 void Sync();
