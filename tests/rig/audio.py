@@ -90,10 +90,10 @@ def resample(x, src, dst=RATE):
     # Zero-padded to a length whose transform is quick; the clips end in silence anyway.
     n_in = 1 << int(np.ceil(np.log2(len(x))))
     n_big = int(round(n_in * dst / src))
-    spec = np.fft.rfft(x, n_in)
+    freqs = np.fft.rfft(x, n_in)
     out = np.zeros(n_big // 2 + 1, dtype=complex)
-    k = min(len(spec), len(out))
-    out[:k] = spec[:k]
+    k = min(len(freqs), len(out))
+    out[:k] = freqs[:k]
     return np.fft.irfft(out, n_big)[:n_out] * (n_big / n_in)
 
 
@@ -197,10 +197,10 @@ class Library:
             seg = np.zeros(n)
             piece = x[lo:lo + n]
             seg[:len(piece)] = piece
-            spec = np.fft.rfft(seg)
+            freqs = np.fft.rfft(seg)
             energy = np.concatenate(([0.0], np.cumsum(seg * seg)))
             for t in group:
-                corr = np.fft.irfft(spec * self._spectrum(t, n), n)
+                corr = np.fft.irfft(freqs * self._spectrum(t, n), n)
                 win = energy[len(t.body):len(t.body) + lags] - energy[:lags]
                 ncc = corr[:lags] / (t.norm * np.sqrt(np.maximum(win, 1e-12)))
                 best = int(np.argmax(ncc))
