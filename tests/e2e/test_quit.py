@@ -30,7 +30,7 @@ class Ending(Scenario):
         if rect is None:
             self.fail(f"expected the main window on the screen while {cat.END_CLIP} played "
                       f"after {how}; it was gone")
-        self.assert_picture(shot, w, cat.END_PICTURE, f"while {cat.END_CLIP} played after {how}")
+        self.assert_picture(shot, rect, cat.END_PICTURE, f"while {cat.END_CLIP} played after {how}")
 
         status = self.program.wait_exit(3)
         exited = time.monotonic()

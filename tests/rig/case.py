@@ -135,10 +135,14 @@ class Scenario(unittest.TestCase):
         self.shots.append(s)
         return s
 
+    def _client(self, window):
+        # A window id, or its client rectangle read earlier (the window may be gone by now).
+        return window if isinstance(window, tuple) else self.program.client_rect(window)
+
     def picture_shown(self, shot, window):
         """(name of the picture the client area shows exactly, or None; the closest one and its
         count of differing pixels)."""
-        seen = shot.region(self.program.client_rect(window))
+        seen = shot.region(self._client(window))
         best = (None, None)
         for name, at in catmod.PICTURE_AT.items():
             if name not in self.pictures:
@@ -152,8 +156,7 @@ class Scenario(unittest.TestCase):
 
     def assert_picture(self, shot, window, name, why):
         """The client area is black with picture name at its place, pixel for pixel."""
-        rect = self.program.client_rect(window)
-        seen = shot.region(rect)
+        seen = shot.region(self._client(window))
         at = catmod.PICTURE_AT[name]
         expected = self.pictures.client_with(name, at, catmod.CLIENT)
         n, box = differing(seen, expected)
@@ -183,7 +186,11 @@ class Scenario(unittest.TestCase):
             x = self.rec.samples(since)
             found = self.clips.identify(x)
             quiet = (len(x) - (end - since)) / RATE
-            if not found or found[-1].name or quiet > self.clips.longest_pause + 0.1:
+            # A clip is told by its start, before it has ended: wait for its end as well, or the
+            # next action's mark would cut its tail into "an unknown sound".
+            done = found and found[-1].name and (len(x) >= found[-1].end + RATE // 20
+                                                 or time.monotonic() >= deadline)
+            if not found or done or quiet > self.clips.longest_pause + 0.1:
                 break
             time.sleep(0.05)
         for h in found:
@@ -198,7 +205,7 @@ class Scenario(unittest.TestCase):
             self.fail(f"expected {what} within {timeout:.1f} s; heard silence")
         return onset
 
-    def expect_one_clip(self, since, what, timeout=15.0):
+    def expect_one_clip(self, since, what, timeout=20.0):
         found = self.heard(since, timeout)
         if len(found) != 1 or found[0].name is None:
             self.fail(f"expected exactly one clip ({what}); heard {found or 'nothing'}")
