@@ -58,6 +58,8 @@ class NativeWindow {
   // Maps the window where it was last (also where the user moved it) and activates it.
   virtual void Show() = 0;
   virtual void Hide() = 0;
+  // Brings a mapped window to the front and gives it the keyboard focus.
+  virtual void Raise() = 0;
   // Paints the whole client area now, through WindowSink::NativePaint, and makes sure it reached
   // the screen before returning.
   virtual void RepaintNow() = 0;

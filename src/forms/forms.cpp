@@ -369,6 +369,8 @@ void TApplication::FocusEntered(TForm& form) {
 }
 
 void TApplication::BringToForeground(TForm& form) {
+  if (form.Visible() && form.Native()) form.Native()->Raise();
+  // A hidden form takes the focus too: the rule runs, whatever the desktop makes of it.
   FocusEntered(form);
 }
 

@@ -251,6 +251,12 @@ void QtWindow::WaitUntilExposed() {
   }
 }
 
+void QtWindow::Raise() {
+  if (!widget_->isVisible()) return;
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
+  widget_->activateWindow();
+}
+
 void QtWindow::RepaintNow() {
   if (!widget_->isVisible()) return;
   widget_->repaint();

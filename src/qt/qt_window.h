@@ -57,6 +57,7 @@ class QtWindow final : public forms::NativeWindow {
   void ShowAt(forms::Point outerTopLeft) override;
   void Show() override;
   void Hide() override;
+  void Raise() override;
   void RepaintNow() override;
   forms::Point ClientToScreen(forms::Point client) override;
 

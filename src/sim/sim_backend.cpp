@@ -84,6 +84,10 @@ void SimWindow::Hide() {
   backend_.Note("hide " + caption);
 }
 
+void SimWindow::Raise() {
+  backend_.Note("raise " + caption);
+}
+
 void SimWindow::RepaintNow() {
   if (!mapped) return;
   ops.clear();

@@ -150,9 +150,10 @@ TEST_F(ProgramTest, TheTrayOpensTheMenuOnARightPressAtThePointerAndIgnoresTheRes
   f1->MenuMinimizeClick(nullptr);
   sim.Tray(TrayAction::LeftDoubleClick);  // a double-click does not bring the window back
   EXPECT_FALSE(f1->Visible());
-  sim.Tray(TrayAction::RightPress);
+  sim.Tray(TrayAction::RightPress);  // hidden: nothing to raise, the menu opens all the same
   ASSERT_EQ(sim.menus.size(), 1u);
   EXPECT_EQ(sim.menus[0].point, (Point{1000, 5}));
+  EXPECT_TRUE(sim.Log("raise").empty());
   EXPECT_EQ(sim.plays.size(), 1u);  // no activation: the main window was the focused form
 }
 
@@ -173,8 +174,10 @@ TEST_F(ProgramTest, ChoosingAGreyedItemOrASubmenuRunsNothing) {
   Choose("MenuRumbold", true);
   EXPECT_TRUE(f1->Visible());
   EXPECT_EQ(sim.plays.size(), 1u);
-  EXPECT_EQ(sim.Log("menu").size(), 3u);
-  EXPECT_EQ(sim.log.size() - before, 3u);  // three menus opened, nothing else happened
+  std::vector<std::string> after;
+  for (auto i = before; i < sim.log.size(); ++i) after.push_back(sim.log[i].what);
+  // Three menus opened (the tray's raising the window first), and nothing else happened.
+  EXPECT_EQ(after, (std::vector<std::string>{"menu", "menu", "raise Blatherby", "menu"}));
 }
 
 TEST_F(ProgramTest, WithNoNotificationAreaTheProgramRunsWithoutTheIcon) {
