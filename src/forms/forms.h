@@ -320,5 +320,7 @@ void Randomize(std::uint32_t seed);
 int Random(int range);
 // Tests replace the draws; an empty function restores the generator.
 void SetRandomSource(std::function<int(int range)> source);
+// The generator's own draw, whatever source is set (a test's source falls back on it).
+int GeneratorDraw(int range);
 
 }  // namespace forms

@@ -16,10 +16,14 @@ void Randomize(std::uint32_t s) {
   seed = s;
 }
 
-// A linear congruential generator; the high bits scaled to the range give a uniform draw.
 int Random(int range) {
   if (range <= 0) return 0;
-  if (Source()) return Source()(range);
+  return Source() ? Source()(range) : GeneratorDraw(range);
+}
+
+// A linear congruential generator; the high bits scaled to the range give a uniform draw.
+int GeneratorDraw(int range) {
+  if (range <= 0) return 0;
   seed = seed * 134775813u + 1u;
   return static_cast<int>((static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(range)) >>
                           32);

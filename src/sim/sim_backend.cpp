@@ -146,11 +146,6 @@ forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
   walk(root);
   menus.push_back(std::move(shown));
   Note("menu");
-  if (!menuActions_.empty()) {
-    auto action = std::move(menuActions_.front());
-    menuActions_.pop_front();
-    action();
-  }
   if (choices_.empty()) return nullptr;
   const std::string name = choices_.front();
   choices_.pop_front();

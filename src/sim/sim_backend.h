@@ -134,8 +134,6 @@ class SimBackend : public forms::Backend {
   void Post(std::function<void()> input) { script_.push_back(std::move(input)); }
   // The name of the item the next menu that opens chooses; "" closes it with no choice.
   void ChooseNext(std::string itemName) { choices_.push_back(std::move(itemName)); }
-  // Runs while the next menu is open, before its choice (a tick, a tray press...).
-  void WhileNextMenuOpen(std::function<void()> f) { menuActions_.push_back(std::move(f)); }
 
   void LeftClick(forms::NativeWindow* w, forms::Point client);
   void DoubleClick(forms::NativeWindow* w, forms::Point client);
@@ -180,7 +178,6 @@ class SimBackend : public forms::Backend {
   std::optional<Millis> wakeup_;
   std::deque<std::function<void()>> script_;
   std::deque<std::string> choices_;
-  std::deque<std::function<void()>> menuActions_;
 };
 
 }  // namespace sim

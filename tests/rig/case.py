@@ -11,6 +11,7 @@ import time
 import unittest
 
 from . import catalogue as catmod
+from . import procs
 from .audio import RATE, Library, QUIET
 from .desktop import BACKGROUND, SCREEN, Desktop
 from .image import Pictures, differing, grab, side_by_side
@@ -315,14 +316,7 @@ class Scenario(unittest.TestCase):
         self.program.key(*catmod.menu_keys(self.cat, path))
 
     def wait_for(self, predicate, timeout, interval=0.01):
-        deadline = time.monotonic() + timeout
-        while True:
-            v = predicate()
-            if v:
-                return v
-            if time.monotonic() >= deadline:
-                return None
-            time.sleep(interval)
+        return procs.wait_until(predicate, timeout, interval)
 
 
 def main():

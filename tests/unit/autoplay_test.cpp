@@ -22,7 +22,7 @@ class Draws {
  public:
   explicit Draws(std::deque<int> indexes = {}, std::deque<int> clips = {})
       : indexes_(std::move(indexes)), clips_(std::move(clips)) {
-    Install();
+    forms::SetRandomSource([this](int range) { return Next(range); });
   }
   ~Draws() { forms::SetRandomSource({}); }
   void Index(std::initializer_list<int> more) { indexes_.insert(indexes_.end(), more); }
@@ -31,10 +31,6 @@ class Draws {
   int timerDraws = 0;
 
  private:
-  void Install() {
-    forms::SetRandomSource([this](int range) { return Next(range); });
-  }
-  // A member, not the lambda's body: going to the real generator destroys the lambda.
   int Next(int range) {
     if (range == 7) ++timerDraws;
     std::deque<int>& queue = range == 7 ? indexes_ : clips_;
@@ -43,10 +39,7 @@ class Draws {
       queue.pop_front();
       return v;
     }
-    forms::SetRandomSource({});
-    const int v = forms::Random(range);
-    Install();
-    return v;
+    return forms::GeneratorDraw(range);
   }
   std::deque<int> indexes_, clips_;
 };

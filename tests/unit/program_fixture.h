@@ -22,18 +22,12 @@ class ScriptedRandom {
     forms::SetRandomSource([this](int r) { return Next(r); });
   }
   ~ScriptedRandom() { forms::SetRandomSource({}); }
-  void Then(std::initializer_list<int> more) { draws_.insert(draws_.end(), more); }
   std::vector<int> ranges;
 
  private:
   int Next(int range) {
     ranges.push_back(range);
-    if (draws_.empty()) {
-      forms::SetRandomSource({});
-      const int v = forms::Random(range);
-      forms::SetRandomSource([this](int r) { return Next(r); });
-      return v;
-    }
+    if (draws_.empty()) return forms::GeneratorDraw(range);
     const int v = draws_.front();
     draws_.pop_front();
     return v;
