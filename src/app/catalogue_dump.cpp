@@ -2,7 +2,7 @@
 // resource, cast member, line. The closing clip comes last.
 #include <iostream>
 
-#include "catalogue.h"
+#include "app/catalogue.h"
 
 int main() {
   for (const cat::Clip& c : cat::Clips())

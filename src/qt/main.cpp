@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "app/Rumbold.h"
-#include "qt/pulse_audio_out.h"
+#include "pulse/pulse_audio_out.h"
 #include "qt/qt_backend.h"
 #include "qt/x11_hints.h"
 #include "sound/audio_out.h"
 
 namespace {
-bool Set(const char* name) {
+// An empty variable counts as unset, as Qt counts it.
+bool EnvNonEmpty(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
 }
@@ -21,7 +22,7 @@ bool Set(const char* name) {
 int main(int argc, char** argv) {
   blrqt::PrepareEnvironment();
   // Qt aborts, dumping core, when it cannot reach the display: say so and leave instead.
-  if (!Set("QT_QPA_PLATFORM") && !Set("WAYLAND_DISPLAY")) {
+  if (!EnvNonEmpty("QT_QPA_PLATFORM") && !EnvNonEmpty("WAYLAND_DISPLAY")) {
     std::fputs("blatherby: no display to show the window on (DISPLAY is not set)\n", stderr);
     return 1;
   }
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("blatherby"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  PulseAudioOut audio;
+  pulse::PulseAudioOut audio;
   snd::SetAudioOut(&audio);
   int status = 0;
   {

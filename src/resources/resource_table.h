@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "resources.h"
+#include "resources/resources.h"
 
 namespace res::detail {
 std::span<const Resource> Table();

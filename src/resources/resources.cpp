@@ -1,8 +1,8 @@
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <algorithm>
 
-#include "resource_table.h"
+#include "resources/resource_table.h"
 
 namespace res {
 

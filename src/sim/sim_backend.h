@@ -11,7 +11,7 @@
 
 #include "forms/backend.h"
 #include "forms/forms.h"
-#include "sound/sim_audio_out.h"
+#include "sim/sim_audio_out.h"
 
 namespace sim {
 
@@ -168,7 +168,7 @@ class SimBackend : public forms::Backend {
   int timersInUse = 0;
   std::chrono::microseconds clock{0};
   // The program's sound output: a clip "plays" by moving the clock on by its length.
-  snd::SimAudioOut audio{[this](std::chrono::microseconds length) { ClipPlayed(length); }};
+  sim::SimAudioOut audio{[this](std::chrono::microseconds length) { ClipPlayed(length); }};
 
  private:
   friend class SimWindow;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "resources.h"
+#include "resources/resources.h"
 #include "sound/audio_out.h"
 #include "sound/wave.h"
 

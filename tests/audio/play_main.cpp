@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "qt/pulse_audio_out.h"
+#include "pulse/pulse_audio_out.h"
 #include "sound/playsound.h"
 
 namespace {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  PulseAudioOut out;
+  pulse::PulseAudioOut out;
   snd::SetAudioOut(&out);
   bool first = true;
   for (int r = 0; r < repeat; ++r) {

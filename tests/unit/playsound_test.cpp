@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "resources.h"
-#include "sound/sim_audio_out.h"
+#include "resources/resources.h"
+#include "sim/sim_audio_out.h"
 #include "sound/wave.h"
 
 namespace {
@@ -31,7 +31,7 @@ class PlaySoundTest : public testing::Test {
   void TearDown() override { snd::SetAudioOut(nullptr); }
 
   microseconds clock{0};
-  snd::SimAudioOut out{[this](microseconds d) { clock += d; }};
+  sim::SimAudioOut out{[this](microseconds d) { clock += d; }};
 };
 
 TEST_F(PlaySoundTest, PlaysEachClipsOwnSamplesAtItsFormatForItsLength) {
@@ -44,7 +44,7 @@ TEST_F(PlaySoundTest, PlaysEachClipsOwnSamplesAtItsFormatForItsLength) {
     const std::string name(clip.name);
     ASSERT_TRUE(PlaySoundA(name.c_str(), nullptr, SND_RESOURCE));
     ASSERT_EQ(out.plays.size(), 1u);
-    const snd::SimPlay& play = out.plays[0];
+    const sim::SimPlay& play = out.plays[0];
 
     const snd::WaveResult read = snd::ReadWave(clip.bytes);
     ASSERT_TRUE(read.ok());

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
-#include "resources.h"
+#include "resources/resources.h"
 
 namespace {
 

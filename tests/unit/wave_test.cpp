@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources.h"
+#include "resources/resources.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <span>
 #include <vector>
 
-#include "resources.h"
+#include "resources/resources.h"
 #include "sound/audio_out.h"
 
-namespace snd {
+namespace sim {
 
 struct SimPlay {
   // The sample bytes handed to Play. From PlaySoundA they are the whole frames of the clip's
   // "data" chunk, so they lie inside the resource's bytes: Source() or Within() tell which one.
   const std::byte* data = nullptr;
   std::size_t size = 0;
-  PcmFormat format;
+  snd::PcmFormat format;
   std::size_t frames = 0;                 // size / format.blockAlign()
   std::chrono::microseconds duration{0};  // FramesDuration(frames, rate): what the clock moved
 
@@ -30,14 +30,14 @@ struct SimPlay {
   std::optional<res::Resource> Source() const;
 };
 
-class SimAudioOut : public AudioOut {
+class SimAudioOut : public snd::AudioOut {
  public:
   // advance moves the virtual clock on; it may be empty when no clock is watched.
   explicit SimAudioOut(std::function<void(std::chrono::microseconds)> advance = {});
 
   // Records the play; when `result` is true, advances the clock by the clip's length and returns
   // true. When false, it fails at once as a broken output would: recorded, no time passes.
-  bool Play(const PcmFormat& format, std::span<const std::byte> samples) override;
+  bool Play(const snd::PcmFormat& format, std::span<const std::byte> samples) override;
 
   std::vector<SimPlay> plays;
   bool result = true;
@@ -46,4 +46,4 @@ class SimAudioOut : public AudioOut {
   std::function<void(std::chrono::microseconds)> advance_;
 };
 
-}  // namespace snd
+}  // namespace sim

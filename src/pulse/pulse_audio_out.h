@@ -9,6 +9,8 @@
 
 #include "sound/audio_out.h"
 
+namespace pulse {
+
 class PulseAudioOut : public snd::AudioOut {
  public:
   struct Options {
@@ -30,3 +32,5 @@ class PulseAudioOut : public snd::AudioOut {
  private:
   Options options_;
 };
+
+}  // namespace pulse

@@ -2,13 +2,14 @@
 // call and torn down before it returns. The loop is driven by hand, with each poll's timeout taken
 // from the deadlines, so no libpulse call can wait without bound (pa_simple could, on a stopped
 // server) and no thread or timer outlives the call.
-#include "qt/pulse_audio_out.h"
+#include "pulse/pulse_audio_out.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <memory>
 
+namespace pulse {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -204,3 +205,5 @@ bool PulseAudioOut::Play(const snd::PcmFormat& format, std::span<const std::byte
   Session session(options_, samples);
   return session.Run(format);
 }
+
+}  // namespace pulse
