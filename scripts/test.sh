@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Release, warnings as errors) and runs every test: unit tests,
-# end-to-end tests on a private desktop, then the unit tests again under ASan and UBSan.
+# sound-server and end-to-end tests on a private desktop, then the unit tests again under ASan and
+# UBSan. Every option is set here, so an earlier configure of the same tree changes nothing, and a
+# stage that finds no tests fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -8,16 +10,18 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 # The code is formatted with the repository's .clang-format.
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+find src tests fuzz bench -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBLATHERBY_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBLATHERBY_QT=ON -DBLATHERBY_TESTS=ON \
+  -DBLATHERBY_WERROR=ON -DBLATHERBY_FUZZ=OFF -DBLATHERBY_BENCH=OFF >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 # The sanitizer build covers the portable code and its tests; the Qt program is left out.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLATHERBY_WERROR=ON -DBLATHERBY_QT=OFF \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLATHERBY_QT=OFF -DBLATHERBY_TESTS=ON \
+  -DBLATHERBY_WERROR=ON -DBLATHERBY_FUZZ=OFF -DBLATHERBY_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L unit
