@@ -22,6 +22,7 @@
 #include "forms/forms.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_menu.h"
+#include "qt/qt_text.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_window.h"
 #include "qt/x11_hints.h"
@@ -39,10 +40,6 @@ extern "C" void OnSessionSignal(int signo) {
   const auto byte = static_cast<unsigned char>(signo);
   [[maybe_unused]] const auto written = write(g_signalPipe[1], &byte, 1);
   errno = saved;
-}
-
-QString FromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace
@@ -127,9 +124,6 @@ std::unique_ptr<forms::NativeWindow> QtBackend::CreateWindow(forms::WindowSink& 
 }
 
 std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) {
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-    return nullptr;
   // Without a tray host now, Qt puts the icon in once one appears.
   return std::make_unique<QtTray>(sink);
 }

@@ -7,6 +7,8 @@
 #include <QToolTip>
 #include <cstring>
 
+#include "qt/qt_text.h"
+
 namespace blrqt {
 
 QFont ToQFont(const forms::TFont& font) {
@@ -53,7 +55,7 @@ void QtCanvas::DrawText(forms::Point topLeft, std::string_view text, const forms
   painter_.setPen(ToQColor(font.TextColor));
   const QFontMetrics metrics(f);
   painter_.drawText(QPoint(topLeft.x, topLeft.y + metrics.ascent()),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                    FromUtf8(text));
 }
 
 }  // namespace blrqt

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include "qt/qt_text.h"
+
 namespace blrqt {
 
 QIcon IconFromIco(std::span<const std::byte> icoFile) {
@@ -56,7 +58,7 @@ void QtTray::SetIcon(std::span<const std::byte> icoFile) {
 }
 
 void QtTray::SetTip(std::string_view tip) {
-  icon_->setToolTip(QString::fromUtf8(tip.data(), static_cast<qsizetype>(tip.size())));
+  icon_->setToolTip(FromUtf8(tip));
 }
 
 void QtTray::SetVisible(bool visible) {

@@ -13,6 +13,7 @@
 
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
+#include "qt/qt_text.h"
 
 namespace blrqt {
 namespace {
@@ -37,10 +38,6 @@ std::optional<forms::TMouseButton> ToButton(Qt::MouseButton b) {
 forms::Point ToPoint(const QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   return forms::Point{p.x(), p.y()};
-}
-
-QString FromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace
@@ -218,8 +215,7 @@ void QtWindow::MapAt(QPoint client) {
     x11::RequestState(id, true, (skipTaskbar_ ? skipStates : 0) | (onTop_ ? x11::kAbove : 0));
   }
   everMapped_ = true;
-  // Qt's offscreen platform (tests) only warns about raising.
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
+  widget_->raise();
   widget_->activateWindow();
   WaitUntilExposed();
 }
@@ -253,7 +249,7 @@ void QtWindow::WaitUntilExposed() {
 
 void QtWindow::Raise() {
   if (!widget_->isVisible()) return;
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->raise();
+  widget_->raise();
   widget_->activateWindow();
 }
 

@@ -126,19 +126,6 @@ void SetStateProperty(WindowId w, unsigned add, unsigned remove) {
   xcb_flush(c);
 }
 
-unsigned ReadStateProperty(WindowId w, unsigned states) {
-  xcb_connection_t* c = Connection();
-  if (!c) return 0;
-  const auto atoms = ReadList<xcb_atom_t>(c, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM);
-  unsigned found = 0;
-  for (unsigned s : {kSkipTaskbar, kSkipPager, kAbove}) {
-    if (!(states & s)) continue;
-    const xcb_atom_t a = StateAtoms(c, s).front();
-    if (std::find(atoms.begin(), atoms.end(), a) != atoms.end()) found |= s;
-  }
-  return found;
-}
-
 void RequestState(WindowId w, bool add, unsigned states) {
   xcb_connection_t* c = Connection();
   if (!c || states == 0) return;

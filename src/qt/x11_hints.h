@@ -25,8 +25,6 @@ inline constexpr unsigned kSkipTaskbar = 1, kSkipPager = 2, kAbove = 4;
 // Edits _NET_WM_STATE directly (for a window that is not mapped): adds the states in `add`,
 // removes those in `remove`, keeps every other entry.
 void SetStateProperty(WindowId w, unsigned add, unsigned remove);
-// The states of `states` that the property holds now.
-unsigned ReadStateProperty(WindowId w, unsigned states);
 // Asks the window manager to add or remove states of a mapped window (EWMH client message).
 void RequestState(WindowId w, bool add, unsigned states);
 

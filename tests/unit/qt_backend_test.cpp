@@ -31,8 +31,16 @@ using namespace forms;
 
 namespace {
 
+// The offscreen platform cannot raise a window and says so at every show; nothing here needs it.
+QtMessageHandler g_nextHandler = nullptr;
+void DropRaiseWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message == QLatin1String("This plugin does not support raise()")) return;
+  if (g_nextHandler) g_nextHandler(type, context, message);
+}
+
 QApplication& App() {
   static QApplication* app = [] {
+    g_nextHandler = qInstallMessageHandler(DropRaiseWarning);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     blrqt::PrepareEnvironment();
     static int argc = 1;
