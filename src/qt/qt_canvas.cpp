@@ -54,8 +54,7 @@ void QtCanvas::DrawText(forms::Point topLeft, std::string_view text, const forms
   painter_.setFont(f);
   painter_.setPen(ToQColor(font.TextColor));
   const QFontMetrics metrics(f);
-  painter_.drawText(QPoint(topLeft.x, topLeft.y + metrics.ascent()),
-                    FromUtf8(text));
+  painter_.drawText(QPoint(topLeft.x, topLeft.y + metrics.ascent()), FromUtf8(text));
 }
 
 }  // namespace blrqt
