@@ -21,14 +21,20 @@ bool EnvNonEmpty(const char* name) {
 
 int main(int argc, char** argv) {
   blrqt::PrepareEnvironment();
-  // Qt aborts, dumping core, when it cannot reach the display: say so and leave instead.
-  if (!EnvNonEmpty("QT_QPA_PLATFORM") && !EnvNonEmpty("WAYLAND_DISPLAY")) {
-    std::fputs("blatherby: no display to show the window on (DISPLAY is not set)\n", stderr);
+  // Qt aborts, dumping core, when it cannot reach the display: say so and leave instead. Only X11
+  // (XWayland under Wayland) can keep the window on top and out of the taskbar, so a Wayland
+  // session without XWayland is no place for it either.
+  const std::string_view platform =
+      EnvNonEmpty("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  if (platform.empty() || platform.starts_with("wayland")) {
+    std::fputs(EnvNonEmpty("WAYLAND_DISPLAY")
+                   ? "blatherby: needs an X11 display (XWayland); this Wayland session has none "
+                     "(DISPLAY is not set)\n"
+                   : "blatherby: no display to show the window on (DISPLAY is not set)\n",
+               stderr);
     return 1;
   }
-  if (std::string_view(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
-          "xcb" &&
-      !blrqt::x11::CanConnect()) {
+  if (platform == "xcb" && !blrqt::x11::CanConnect()) {
     std::fprintf(stderr, "blatherby: cannot open the display %s\n", std::getenv("DISPLAY"));
     return 1;
   }
