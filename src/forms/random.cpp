@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "forms/forms.h"
+#include "forms/random.h"
 
 namespace forms {
 

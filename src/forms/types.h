@@ -35,6 +35,11 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Floor division, so that centring rounds down for negative differences too.
+inline constexpr int FloorDiv(int a, int b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
 // 0x00RRGGBB.
 using Color = std::uint32_t;
 inline constexpr Color clBlack = 0x000000;

@@ -1,0 +1,49 @@
+// Menus: the items (TMenuItem, a tree with check marks and radio groups) and the popup menu
+// (TPopupMenu) that the window and the tray icon open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/component.h"
+#include "forms/types.h"
+
+namespace forms {
+
+class TMenuItem : public TComponent {
+ public:
+  TMenuItem(std::string name, std::string caption);
+  std::string Caption;  // "-" makes a separator
+  bool Checked = false;
+  bool Enabled = true;
+  bool RadioItem = false;
+  int GroupIndex = 0;
+  TNotifyEvent OnClick;
+  TMenuItem* Parent() const { return parent_; }
+  const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
+  TMenuItem& Add(std::unique_ptr<TMenuItem> item);
+  bool IsSeparator() const { return Caption == "-"; }
+  // Sets the mark; a radio item being checked clears its radio siblings of the same group.
+  void setChecked(bool checked);
+  // The item of this name at any depth below (or this one), nullptr if none.
+  TMenuItem* Find(std::string_view name);
+
+ private:
+  TMenuItem* parent_ = nullptr;
+  std::vector<std::unique_ptr<TMenuItem>> items_;
+};
+
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(std::string name);
+  TMenuItem Items;
+  TPopupAlignment Alignment = TPopupAlignment::paLeft;
+  bool AutoPopup = true;
+  // Opens the menu at a screen point, waits for it to close, then runs the chosen item.
+  void Popup(int x, int y);
+  TMenuItem* Find(std::string_view name) { return Items.Find(name); }
+};
+
+}  // namespace forms
