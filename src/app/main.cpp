@@ -135,7 +135,7 @@ TForm1::TForm1(forms::TApplication& app)
       ImageEnd(*this, "ImageEnd"),
       LabelNumber3(*this, "LabelNumber3"),
       LabelNumber4(*this, "LabelNumber4"),
-      PopupMenu1("PopupMenu1"),
+      PopupMenu1(*this, "PopupMenu1"),
       TrayIcon1(*this, "TrayIcon1"),
       Timer1(app, "Timer1") {
   // Handlers reach the main window through Form1, also during the first activation below.
@@ -271,8 +271,8 @@ void TForm1::BuildMenu() {
 // ---- Activation ----
 
 void TForm1::FormActivate(TObject* Sender) {
-  forms::Application->Title = "Blatherby";
-  forms::Randomize(forms::Application->Native().MillisecondsSinceMidnightUtc());
+  App().Title = "Blatherby";
+  forms::Randomize(App().Native().MillisecondsSinceMidnightUtc());
   Timer1.setInterval(0);
   LabelNumber1.setCaption("4");
   LabelNumber2.setCaption("8");
@@ -403,7 +403,7 @@ void TForm1::ClosingSequence() {
 
 void TForm1::Quit1Click(TObject*) {
   ClosingSequence();
-  forms::Application->Terminate();
+  App().Terminate();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {

@@ -6,18 +6,14 @@
 
 namespace forms {
 
-TApplication* Application = nullptr;
-
 TApplication::TApplication(Backend& backend)
     : backend_(backend), handle_(reinterpret_cast<HWND>(this)) {
-  Application = this;
   backend_.SetAppSink(this);
 }
 
 TApplication::~TApplication() {
   forms_.clear();
   backend_.SetAppSink(nullptr);
-  if (Application == this) Application = nullptr;
 }
 
 void TApplication::Run() {

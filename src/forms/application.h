@@ -74,6 +74,4 @@ class TApplication : private AppSink {
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 
-extern TApplication* Application;
-
 }  // namespace forms

@@ -1,6 +1,7 @@
 #include "forms/menu.h"
 
 #include "forms/application.h"
+#include "forms/form.h"
 
 namespace forms {
 
@@ -30,13 +31,15 @@ TMenuItem* TMenuItem::Find(std::string_view name) {
   return nullptr;
 }
 
-TPopupMenu::TPopupMenu(std::string name) : TComponent(name), Items(name + ".Items", "") {}
+TPopupMenu::TPopupMenu(TForm& owner, std::string name)
+    : TComponent(name), Items(name + ".Items", ""), owner_(owner) {}
 
 void TPopupMenu::Popup(int x, int y) {
-  TMenuItem* chosen = Application->Native().PopupMenu(Items, Point{x, y}, Alignment);
+  TApplication& app = owner_.App();
+  TMenuItem* chosen = app.Native().PopupMenu(Items, Point{x, y}, Alignment);
   // The menu is closed by now; a submenu or a greyed item runs nothing.
   if (!chosen || !chosen->Enabled || !chosen->Items().empty() || !chosen->OnClick) return;
-  Application->Dispatch([chosen] { chosen->OnClick(chosen); });
+  app.Dispatch([chosen] { chosen->OnClick(chosen); });
 }
 
 }  // namespace forms

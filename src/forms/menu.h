@@ -12,6 +12,8 @@
 
 namespace forms {
 
+class TForm;
+
 class TMenuItem : public TComponent {
  public:
   TMenuItem(std::string name, std::string caption);
@@ -35,15 +37,20 @@ class TMenuItem : public TComponent {
   std::vector<std::unique_ptr<TMenuItem>> items_;
 };
 
+// The menu of a form, opened by a right click on it, the context key or its tray icon.
 class TPopupMenu : public TComponent {
  public:
-  explicit TPopupMenu(std::string name);
+  TPopupMenu(TForm& owner, std::string name);
   TMenuItem Items;
   TPopupAlignment Alignment = TPopupAlignment::paLeft;
   bool AutoPopup = true;
   // Opens the menu at a screen point, waits for it to close, then runs the chosen item.
   void Popup(int x, int y);
   TMenuItem* Find(std::string_view name) { return Items.Find(name); }
+  TForm& Owner() const { return owner_; }
+
+ private:
+  TForm& owner_;
 };
 
 }  // namespace forms

@@ -300,7 +300,7 @@ TEST(Menu, CheckingARadioItemClearsItsGroupOnly) {
 
 TEST_F(Fixture, OnlyAnEnabledBoundLeafRunsAndOnlyAfterTheMenuClosed) {
   Box box(app, "Box", true);
-  TPopupMenu menu("M");
+  TPopupMenu menu(box, "M");
   std::vector<std::string> ran;
   auto& leaf = menu.Items.Add(std::make_unique<TMenuItem>("Leaf", "Leaf"));
   leaf.OnClick = [&](TObject* sender) {
