@@ -272,7 +272,7 @@ void TForm1::BuildMenu() {
 
 void TForm1::FormActivate(TObject* Sender) {
   App().Title = "Blatherby";
-  forms::Randomize(App().Native().MillisecondsSinceMidnightUtc());
+  App().Randomize(App().Native().MillisecondsSinceMidnightUtc());
   Timer1.setInterval(0);
   LabelNumber1.setCaption("4");
   LabelNumber2.setCaption("8");
@@ -302,7 +302,7 @@ void TForm1::PlayRandom(TObject* Sender) {
   const TLabel* history[] = {&LabelNumber1, &LabelNumber2, &LabelNumber3, &LabelNumber4};
   int n = 0;
   for (;;) {
-    n = forms::Random(cat::kClipCount);
+    n = App().Random(cat::kClipCount);
     // A slot that holds no number (before the first activation) excludes nothing.
     if (std::none_of(std::begin(history), std::end(history),
                      [n](const TLabel* l) { return ParseDecimal(l->Caption()) == n; }))
@@ -344,7 +344,7 @@ void TForm1::SetRandom5(TObject*) {
 void TForm1::SetRandom39(TObject*) {
   int index = 0;
   for (;;) {
-    index = forms::Random(7);
+    index = App().Random(7);
     if (ParseDecimal(LabelTimer1.Caption()) == index) continue;
     if (ParseDecimal(LabelTimer2.Caption()) == index) continue;
     break;

@@ -2,6 +2,7 @@
 // dispatches event handlers, keeps the activation rule and drives the timers.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -50,6 +51,11 @@ class TApplication : private AppSink {
   // box captioned with the title, and goes no further.
   void Dispatch(const std::function<void()>& handler);
   void HandleException(const std::exception& e);
+
+  // The program's random numbers, from the backend's generator: Randomize seeds it, Random draws
+  // uniformly over 0 .. range - 1 (0 for a range <= 0).
+  void Randomize(std::uint32_t seed) { backend_.Randomize(seed); }
+  int Random(int range) { return range > 0 ? backend_.Random(range) : 0; }
 
   // Whether windows get the tool-window style (set through SetWindowLongA).
   bool ToolWindows() const;

@@ -120,6 +120,12 @@ class Backend {
   // Milliseconds since midnight, UTC, from the wall clock.
   virtual std::uint32_t MillisecondsSinceMidnightUtc() = 0;
 
+  // The program's random numbers, from one generator (a forms::Generator): Randomize seeds it,
+  // Random draws uniformly over 0 .. range - 1 (range >= 1). Here, like the clock, so that the
+  // simulation can dictate the draws.
+  virtual void Randomize(std::uint32_t seed) = 0;
+  virtual int Random(int range) = 0;
+
   // Dispatches input, paints and wake-ups until done() holds; checks it after every event and
   // sleeps in between. Nests (modal showing, open menus).
   virtual void ProcessEventsUntil(const std::function<bool()>& done) = 0;

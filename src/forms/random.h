@@ -1,18 +1,20 @@
-// The program's random numbers: one generator, seeded with Randomize, drawn from with Random.
+// The program's pseudo-random generator. A backend holds one and answers Randomize and Random
+// with it (see Backend), so the program has one generator, seeded by its activation.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace forms {
 
-// The platform's pseudo-random generator: one generator, seeded with Randomize.
-void Randomize(std::uint32_t seed);
-// Uniform over 0 .. range - 1.
-int Random(int range);
-// Tests replace the draws; an empty function restores the generator.
-void SetRandomSource(std::function<int(int range)> source);
-// The generator's own draw, whatever source is set (a test's source falls back on it).
-int GeneratorDraw(int range);
+// A linear congruential generator; the high bits scaled to the range give a uniform draw.
+class Generator {
+ public:
+  void Seed(std::uint32_t seed) { state_ = seed; }
+  // Uniform over 0 .. range - 1; 0 for a range <= 0 (and the state is left alone).
+  int Draw(int range);
+
+ private:
+  std::uint32_t state_ = 0;
+};
 
 }  // namespace forms

@@ -168,6 +168,11 @@ Millis SimBackend::Now() {
   return std::chrono::duration_cast<Millis>(clock);
 }
 
+int SimBackend::Random(int range) {
+  if (const std::optional<int> dictated = draws.Next(range)) return *dictated;
+  return generator_.Draw(range);
+}
+
 bool SimBackend::ReserveTimer() {
   if (failTimers) return false;
   ++timersInUse;

@@ -11,6 +11,8 @@
 
 #include "forms/backend.h"
 #include "forms/forms.h"
+#include "forms/random.h"
+#include "sim/scripted_random.h"
 #include "sim/sim_audio_out.h"
 
 namespace sim {
@@ -123,6 +125,8 @@ class SimBackend : public forms::Backend {
   bool ReserveTimer() override;
   void ReleaseTimer() override { --timersInUse; }
   std::uint32_t MillisecondsSinceMidnightUtc() override { return wallClockMs; }
+  void Randomize(std::uint32_t seed) override { generator_.Seed(seed); }
+  int Random(int range) override;
   void ProcessEventsUntil(const std::function<bool()>& done) override;
 
   // ---- the test's side ----
@@ -169,6 +173,8 @@ class SimBackend : public forms::Backend {
   std::chrono::microseconds clock{0};
   // The program's sound output: a clip "plays" by moving the clock on by its length.
   sim::SimAudioOut audio{[this](std::chrono::microseconds length) { ClipPlayed(length); }};
+  // The draws a test dictates; the others come from the generator the program seeds.
+  ScriptedRandom draws;
 
  private:
   friend class SimWindow;
@@ -178,6 +184,7 @@ class SimBackend : public forms::Backend {
   std::optional<Millis> wakeup_;
   std::deque<std::function<void()>> script_;
   std::deque<std::string> choices_;
+  forms::Generator generator_;
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // The forms layer's own rules on the simulated backend: timer semantics, the activation rule,
-// modal showing, painting and hit testing, centring, radio items, clicks, closing, bitmaps.
+// modal showing, painting and hit testing, centring, radio items, clicks, closing, bitmaps,
+// random draws.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -112,6 +113,14 @@ TEST_F(Fixture, AnIdleApplicationAsksForNoWakeUp) {
   sim.Post([&] { woke = true; });
   sim.ProcessEventsUntil([&] { return woke; });
   EXPECT_THROW(sim.ProcessEventsUntil([] { return false; }), sim::Stalled);
+}
+
+TEST_F(Fixture, ADrawOverAnEmptyRangeIsZeroAndAsksTheBackendNothing) {
+  sim.draws.Queue({5});
+  EXPECT_EQ(app.Random(0), 0);
+  EXPECT_EQ(app.Random(-3), 0);
+  EXPECT_TRUE(sim.draws.ranges.empty());
+  EXPECT_EQ(app.Random(10), 5);
 }
 
 // ---- The activation rule ----

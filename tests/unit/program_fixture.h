@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,26 +13,6 @@
 #include "app/main.h"
 #include "forms/forms.h"
 #include "sim/sim_backend.h"
-
-// Draws that a test dictates; once they run out, the real generator goes on.
-class ScriptedRandom {
- public:
-  explicit ScriptedRandom(std::deque<int> draws = {}) : draws_(std::move(draws)) {
-    forms::SetRandomSource([this](int r) { return Next(r); });
-  }
-  ~ScriptedRandom() { forms::SetRandomSource({}); }
-  std::vector<int> ranges;
-
- private:
-  int Next(int range) {
-    ranges.push_back(range);
-    if (draws_.empty()) return forms::GeneratorDraw(range);
-    const int v = draws_.front();
-    draws_.pop_front();
-    return v;
-  }
-  std::deque<int> draws_;
-};
 
 struct ProgramTest : ::testing::Test {
   sim::SimBackend sim;

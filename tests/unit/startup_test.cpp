@@ -10,7 +10,7 @@ using forms::Point;
 namespace {
 
 TEST_F(ProgramTest, StartUpPlacesTheTrayShowsTheWindowAndPlaysOneClipBeforeTheLoop) {
-  ScriptedRandom draws({17});
+  sim.draws.Queue({17});
   Start();
   // Tray before the first showing; the picture painted before its clip plays.
   EXPECT_EQ(sim.Log(), (std::vector<std::string>{"tray placed", "show Blatherby", "paint Blatherby",
@@ -24,7 +24,7 @@ TEST_F(ProgramTest, StartUpPlacesTheTrayShowsTheWindowAndPlaysOneClipBeforeTheLo
 }
 
 TEST_F(ProgramTest, TheActivationHandlerResetsTheStateAndTouchesNoMenuItem) {
-  ScriptedRandom draws({17});
+  sim.draws.Queue({17});
   Start();
   EXPECT_EQ(History(), (std::vector<std::string>{"17", "4", "8", "4"}));
   EXPECT_EQ(f1->LabelTimer0.Caption(), "No");
