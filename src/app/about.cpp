@@ -1,5 +1,8 @@
 #include "app/about.h"
 
+#include <string>
+
+#include "app/catalogue.h"
 #include "sound/playsound.h"
 
 namespace app {
@@ -86,7 +89,7 @@ TForm2::~TForm2() {
 }
 
 void TForm2::Image1Click(forms::TObject*) {
-  PlaySoundA("rumbold11", nullptr, SND_RESOURCE);
+  PlaySoundA(std::string(cat::kAboutResource).c_str(), nullptr, SND_RESOURCE);
   setModalResult(forms::mrOk);
 }
 

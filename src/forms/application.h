@@ -50,7 +50,6 @@ class TApplication : private AppSink {
   // Runs an event handler as the platform does: an Exception raised in it is reported in a message
   // box captioned with the title, and goes no further.
   void Dispatch(const std::function<void()>& handler);
-  void HandleException(const std::exception& e);
 
   // The program's random numbers, from the backend's generator: Randomize seeds it, Random draws
   // uniformly over 0 .. range - 1 (0 for a range <= 0).
@@ -68,6 +67,7 @@ class TApplication : private AppSink {
   void NativeWakeup() override;
   void NativeSessionEnd() override;
   void TimerChanged();
+  void HandleException(const std::exception& e);
   void SetFocusedSilently(TForm* form) { focused_ = form; }
 
   Backend& backend_;

@@ -25,7 +25,11 @@ class TTrayIcon : public TComponent, private TraySink {
   std::span<const std::byte> Icon;  // an .ico file
   std::string Tip;                  // at most 63 characters are kept
   TPopupMenu* PopupMenu = nullptr;
-  TNotifyEvent OnShowMenu, OnSimpelFunction, OnDefaultFunction;
+  // The tray's events, none of which the program assigns.
+  TNotifyEvent OnShowMenu;  // a right-button press, before the menu opens
+  // The single-click event (a left-button press), under the name the window definition gives it.
+  TNotifyEvent OnSimpelFunction;
+  TNotifyEvent OnDefaultFunction;  // a left-button double-click
   // Puts the icon in the notification area (when Active); called once the definition is loaded.
   void Loaded();
   // Takes the icon out; also done by the destructor.
