@@ -109,6 +109,19 @@ SimTray::~SimTray() {
   if (alive) *alive = false;
 }
 
+// ---- What the tests read ----
+
+void PrintTo(const ShownItem& item, std::ostream* os) {
+  *os << item.name << (item.checked ? " checked" : " unchecked")
+      << (item.enabled ? " enabled" : " greyed");
+}
+
+std::optional<ShownItem> MenuShown::Item(std::string_view name) const {
+  for (const ShownItem& item : items)
+    if (item.name == name) return item;
+  return std::nullopt;
+}
+
 // ---- SimBackend ----
 
 SimBackend::SimBackend() {
@@ -138,8 +151,7 @@ forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
   MenuShown shown{Now(), at, alignment, {}};
   std::function<void(const forms::TMenuItem&)> walk = [&](const forms::TMenuItem& item) {
     for (const auto& child : item.Items()) {
-      shown.states.push_back(child->Name() + ":" + (child->Checked ? "1" : "0") + ":" +
-                             (child->Enabled ? "1" : "0"));
+      shown.items.push_back(ShownItem{child->Name(), child->Checked, child->Enabled});
       walk(*child);
     }
   };

@@ -5,8 +5,10 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/backend.h"
@@ -91,12 +93,23 @@ class SimTray : public forms::NativeTray {
   forms::TraySink& sink_;
 };
 
+// An item as an open menu showed it.
+struct ShownItem {
+  std::string name;
+  bool checked = false;
+  bool enabled = true;
+  friend bool operator==(const ShownItem&, const ShownItem&) = default;
+};
+void PrintTo(const ShownItem& item, std::ostream* os);
+
 struct MenuShown {
   Millis at;
   forms::Point point;
   forms::TPopupAlignment alignment;
-  // "Name:checked:enabled" of every item, depth first, as the menu showed them.
-  std::vector<std::string> states;
+  // Every item, depth first.
+  std::vector<ShownItem> items;
+  // The item of that name; nullopt if the menu had none.
+  std::optional<ShownItem> Item(std::string_view name) const;
 };
 
 struct Played {

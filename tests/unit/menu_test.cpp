@@ -161,9 +161,11 @@ TEST_F(ProgramTest, AStateChangedThroughOnePlaceShowsInTheOther) {
   Start();
   Choose("MenuAlwaysOnTop", /*fromTray=*/true);
   Choose("");  // the window's menu, closed again
-  const auto& states = sim.menus.back().states;
-  EXPECT_NE(std::find(states.begin(), states.end(), "MenuAlwaysOnTop:0:1"), states.end());
-  EXPECT_NE(std::find(states.begin(), states.end(), "MenuRestore:0:0"), states.end());
+  const sim::MenuShown& menu = sim.menus.back();
+  EXPECT_EQ(menu.Item("MenuAlwaysOnTop"),
+            (sim::ShownItem{.name = "MenuAlwaysOnTop", .checked = false, .enabled = true}));
+  EXPECT_EQ(menu.Item("MenuRestore"),
+            (sim::ShownItem{.name = "MenuRestore", .checked = false, .enabled = false}));
 }
 
 TEST_F(ProgramTest, ChoosingAGreyedItemOrASubmenuRunsNothing) {
