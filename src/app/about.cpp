@@ -11,7 +11,8 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-// The named faces are not on a Linux desktop; these free families from Debian stand in for them.
+// The about box's faces: free families from Debian's fonts-dejavu-core and fonts-urw-base35,
+// each chosen for the look its labels need.
 constexpr const char* kTitleFace = "DejaVu Sans";   // set bold: a heavy, round display face
 constexpr const char* kDisplayFace = "URW Gothic";  // a wide geometric face
 constexpr const char* kScriptFace = "Z003";         // a calligraphic script

@@ -47,8 +47,8 @@ class TApplication : private AppSink {
   // Makes the form the foreground window (the tray icon does this before its menu opens).
   void BringToForeground(TForm& form);
 
-  // Runs an event handler as the platform does: an Exception raised in it is reported in a message
-  // box captioned with the title, and goes no further.
+  // Runs an event handler. An Exception raised in it is reported in a message box captioned with
+  // the title and goes no further: the command fails, the program goes on.
   void Dispatch(const std::function<void()>& handler);
 
   // The program's random numbers, from the backend's generator: Randomize seeds it, Random draws

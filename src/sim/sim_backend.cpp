@@ -13,7 +13,7 @@ using forms::Size;
 
 namespace {
 
-// A fixed-pitch stand-in for font metrics.
+// Text metrics: every character is as wide, so a test can work out any extent.
 Size Extent(const forms::TFont& font, std::string_view text) {
   return Size{static_cast<int>(text.size()) * (font.Height / 2 + 1), font.Height + 2};
 }

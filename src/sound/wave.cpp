@@ -30,7 +30,7 @@ struct FormatFields {
 };
 
 FormatFields ParseFormat(std::span<const std::byte, kPcmFormatSize> b) {
-  // Byte rate (offset 8) is redundant with the rest and ignored, as players do.
+  // Byte rate (offset 8) follows from the rest and is not read: a wrong one costs nothing.
   return FormatFields{res::LittleEndian(b.subspan<0, 2>()), res::LittleEndian(b.subspan<2, 2>()),
                       res::LittleEndian(b.subspan<4, 4>()), res::LittleEndian(b.subspan<12, 2>()),
                       res::LittleEndian(b.subspan<14, 2>())};

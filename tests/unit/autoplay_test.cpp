@@ -306,7 +306,7 @@ TEST_F(AutoPlayTest, TheFirstRandomIntervalAfterAnActivationIsNeverSevenMinutes)
   Choose("Random3to9Minutes1");
   EXPECT_EQ(sim.draws.Count(kIndex), 4);
   EXPECT_EQ(Timer().Interval(), 9u * 60000u);
-  // With the real generator, seeded anew by each activation.
+  // With the generator, seeded anew by each activation.
   std::set<std::uint32_t> intervals;
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
     sim.wallClockMs = seed * 7919u;
@@ -442,7 +442,7 @@ TEST_F(AutoPlayTest, ATickWhoseReArmFailsPlaysItsClipReportsAndLeavesTheTimerSto
   EXPECT_EQ(sim.plays.size(), from + 1);
 }
 
-// Three days of random auto-play with the real generator, every tick checked.
+// Three days of random auto-play with the generator's draws, every tick checked.
 TEST_F(AutoPlayTest, DaysOfRandomAutoPlayKeepEveryRule) {
   sim.wallClockMs = 31415926;
   Start();
