@@ -17,6 +17,7 @@ struct Row {
   int children;
 };
 
+// These tables are written out from the window definition's menu, not taken from main.cpp's.
 constexpr Row kTopLevel[] = {
     {"AboutProgram1", "About Program", "", "AboutProgram1Click", 0},
     {"N3", "-", "", "", 0},
@@ -47,7 +48,7 @@ constexpr Row kTimerItems[] = {
     {"Off1", "Timer  Off", "radio checked", "SetRandomOff", 0},
 };
 
-// Each group's items in order, by the clip handler each calls.
+// Each group's items in order, by the clip handler each calls, as the window definition has them.
 const std::vector<std::pair<const char*, std::vector<int>>> kGroups = {
     {"MenuRumbold", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 43}},
     {"MenuOsric", {25, 44}},

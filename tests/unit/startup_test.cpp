@@ -74,7 +74,8 @@ TEST_F(ProgramTest, TheActivationHandlerSeedsFromTheWallClock) {
   EXPECT_GT(seen.size(), 5u);
 }
 
-// Where each picture draws its bitmap, and the frame that takes its double-click.
+// Where each picture draws its bitmap, and the frame that takes its double-click. Written out from
+// the window definition's pictures and the bitmaps' sizes, not taken from main.cpp's table.
 struct Placement {
   const char* picture;
   Point bitmapAt;
