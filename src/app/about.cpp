@@ -91,7 +91,7 @@ TForm2::~TForm2() {
 
 void TForm2::Image1Click(forms::TObject*) {
   PlaySoundA(std::string(cat::kAboutResource).c_str(), nullptr, SND_RESOURCE);
-  setModalResult(forms::mrOk);
+  ModalResult = forms::mrOk;
 }
 
 }  // namespace app

@@ -165,7 +165,7 @@ TForm1::TForm1(forms::TApplication& app)
     image.Width = row.width;
     image.Height = row.height;
     image.Center = row.center;
-    image.setVisible(false);
+    image.Visible = false;
     image.Picture = forms::LoadBitmapResource(image.Name());
     if (&image != &ImageEnd) image.OnDblClick = Handler("PlayRandom");
   }
@@ -177,7 +177,7 @@ TForm1::TForm1(forms::TApplication& app)
     label.Width = row.width;
     label.Height = row.height;
     label.Font = Font;
-    label.setVisible(false);
+    label.Visible = false;
     label.setCaption(row.caption);
   }
   for (const cat::Clip& clip : cat::Clips())
@@ -263,7 +263,7 @@ void TForm1::BuildMenu() {
   MenuMinimize = root.Find("MenuMinimize");
   Quit1 = root.Find("Quit1");
 
-  MenuAlwaysOnTop->Checked = true;
+  MenuAlwaysOnTop->setChecked(true);
   MenuRestore->Enabled = false;
   Off1->setChecked(true);
 }
@@ -281,7 +281,7 @@ void TForm1::FormActivate(TObject* Sender) {
   LabelTimer0.setCaption("No");
   LabelTimer1.setCaption("4");
   LabelTimer2.setCaption("4");
-  for (const PictureRow& row : kPictures) (this->*row.member).setVisible(false);
+  for (const PictureRow& row : kPictures) (this->*row.member).Visible = false;
   PlayRandom(Sender);
 }
 
@@ -290,9 +290,9 @@ void TForm1::FormActivate(TObject* Sender) {
 void TForm1::PlaySound(int number, TObject*) {
   const cat::Clip& clip = cat::ClipByNumber(number);
   TImage* shown = cast_.at(clip.cast);
-  shown->setVisible(true);
+  shown->Visible = true;
   for (TImage* other : cast_)
-    if (other != shown) other->setVisible(false);
+    if (other != shown) other->Visible = false;
   // Playback holds the thread, so the picture must be on the screen before it starts.
   Repaint();
   PlaySoundA(std::string(clip.resource).c_str(), nullptr, SND_RESOURCE);
@@ -320,7 +320,7 @@ void TForm1::PlayRandom(TObject* Sender) {
 
 void TForm1::SetTimerMark(TMenuItem* item) {
   for (TMenuItem* each : {N2Minutes1, N5Minutes1, Random3to9Minutes1, Off1})
-    each->Checked = each == item;
+    each->setChecked(each == item);
 }
 
 void TForm1::SetRandomOff(TObject*) {
@@ -359,11 +359,11 @@ void TForm1::SetRandom39(TObject*) {
 // ---- Window commands ----
 
 void TForm1::MenuAlwaysOnTopClick(TObject*) {
-  if (MenuAlwaysOnTop->Checked) {
-    MenuAlwaysOnTop->Checked = false;
+  if (MenuAlwaysOnTop->Checked()) {
+    MenuAlwaysOnTop->setChecked(false);
     setFormStyle(forms::TFormStyle::fsNormal);
   } else {
-    MenuAlwaysOnTop->Checked = true;
+    MenuAlwaysOnTop->setChecked(true);
     setFormStyle(forms::TFormStyle::fsStayOnTop);
   }
 }
@@ -395,8 +395,8 @@ void TForm1::AboutProgram1Click(TObject*) {
 }
 
 void TForm1::ClosingSequence() {
-  ImageEnd.setVisible(true);
-  for (TImage* picture : cast_) picture->setVisible(false);
+  ImageEnd.Visible = true;
+  for (TImage* picture : cast_) picture->Visible = false;
   Repaint();
   PlaySoundA(std::string(cat::kEndResource).c_str(), nullptr, SND_RESOURCE);
 }

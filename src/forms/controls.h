@@ -20,8 +20,7 @@ class TControl : public TComponent {
   TControl(TForm& owner, std::string name);
   int Left = 0, Top = 0, Width = 0, Height = 0;
   Rect BoundsRect() const { return Rect{Left, Top, Width, Height}; }
-  bool Visible() const { return visible_; }
-  void setVisible(bool v) { visible_ = v; }
+  bool Visible = true;  // read by painting and hit testing; assigning it repaints nothing
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TForm& Owner() const { return owner_; }
@@ -29,7 +28,6 @@ class TControl : public TComponent {
 
  private:
   TForm& owner_;
-  bool visible_ = true;
 };
 
 class TImage : public TControl {

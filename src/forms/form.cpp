@@ -64,7 +64,7 @@ void TForm::Repaint() {
 
 void TForm::Close() {
   if (modal_) {
-    modalResult_ = mrCancel;
+    ModalResult = mrCancel;
     return;
   }
   TCloseAction action = TCloseAction::caHide;
@@ -86,21 +86,21 @@ TModalResult TForm::ShowModal() {
       form.app_.SetFocusedSilently(saved);
     }
   };
-  modalResult_ = mrNone;
+  ModalResult = mrNone;
   modal_ = true;
   Restore restore{*this, app_.focused_};
   app_.SetFocusedSilently(this);
   Show();
-  app_.backend_.ProcessEventsUntil([this] { return modalResult_ != mrNone || app_.Terminated(); });
-  if (modalResult_ == mrNone) modalResult_ = mrCancel;
-  return modalResult_;
+  app_.backend_.ProcessEventsUntil([this] { return ModalResult != mrNone || app_.Terminated(); });
+  if (ModalResult == mrNone) ModalResult = mrCancel;
+  return ModalResult;
 }
 
 TControl* TForm::ControlAt(Point p) const {
   const Rect client{0, 0, ClientWidth, ClientHeight};
-  if (!client.contains(p)) return nullptr;
+  if (!client.Contains(p)) return nullptr;
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    if ((*it)->Visible() && (*it)->BoundsRect().contains(p)) return *it;
+    if ((*it)->Visible && (*it)->BoundsRect().Contains(p)) return *it;
   }
   return nullptr;
 }
@@ -110,8 +110,8 @@ void TForm::PaintTo(Canvas& canvas) {
   canvas.SetClip(client);
   canvas.FillRect(client, Color);
   for (TControl* c : controls_) {
-    if (!c->Visible()) continue;
-    const Rect clip = c->BoundsRect().intersected(client);
+    if (!c->Visible) continue;
+    const Rect clip = c->BoundsRect().Intersected(client);
     if (clip.empty()) continue;
     canvas.SetClip(clip);
     c->Paint(canvas);
@@ -131,7 +131,7 @@ void TForm::NativeMouseUp(TMouseButton button, Point client) {
     if (!leftDown_) return;
     leftDown_ = false;
     TControl* c = ControlAt(client);
-    const bool inClient = Rect{0, 0, ClientWidth, ClientHeight}.contains(client);
+    const bool inClient = Rect{0, 0, ClientWidth, ClientHeight}.Contains(client);
     TObject* target = c ? static_cast<TObject*>(c) : (inClient ? this : nullptr);
     if (!target || target != pressed_) return;  // a click starts and ends on the same thing
     if (c && c->OnClick)
@@ -141,7 +141,7 @@ void TForm::NativeMouseUp(TMouseButton button, Point client) {
     return;
   }
   if (button == TMouseButton::mbRight && PopupMenu && PopupMenu->AutoPopup &&
-      Rect{0, 0, ClientWidth, ClientHeight}.contains(client)) {
+      Rect{0, 0, ClientWidth, ClientHeight}.Contains(client)) {
     const Point at = native_->ClientToScreen(client);
     app_.Dispatch([this, at] { PopupMenu->Popup(at.x, at.y); });
   }
@@ -154,7 +154,7 @@ void TForm::NativeDoubleClick(TMouseButton button, Point client) {
 }
 
 void TForm::NativeContextKey(TShiftState shift) {
-  if (!shift.none() || !PopupMenu || !PopupMenu->AutoPopup) return;
+  if (!shift.None() || !PopupMenu || !PopupMenu->AutoPopup) return;
   const Point at = native_->ClientToScreen(Point{0, 0});
   app_.Dispatch([this, at] { PopupMenu->Popup(at.x, at.y); });
 }

@@ -50,9 +50,10 @@ class TForm : public TComponent, private WindowSink {
   // Runs the close handler; a main form's close then ends the application, a modal form's close
   // ends its modal loop with mrCancel.
   void Close();
+  // Shows the form and runs events until ModalResult is set (or the application ends, which
+  // gives mrCancel); hides it again and returns the result.
   TModalResult ShowModal();
-  TModalResult ModalResult() const { return modalResult_; }
-  void setModalResult(TModalResult r) { modalResult_ = r; }
+  TModalResult ModalResult = mrNone;
   bool Modal() const { return modal_; }
 
   // Applies the definition to the native window and, if Visible was set, shows the form. Called
@@ -86,7 +87,6 @@ class TForm : public TComponent, private WindowSink {
   bool visible_ = false;
   bool shownBefore_ = false;
   bool modal_ = false;
-  TModalResult modalResult_ = mrNone;
   TObject* pressed_ = nullptr;  // where the left button went down, for clicks
   bool leftDown_ = false;
 };

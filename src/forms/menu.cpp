@@ -15,11 +15,11 @@ TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
 }
 
 void TMenuItem::setChecked(bool checked) {
-  Checked = checked;
+  checked_ = checked;
   if (!checked || !RadioItem || !parent_) return;
   for (auto& sibling : parent_->items_) {
     if (sibling.get() != this && sibling->RadioItem && sibling->GroupIndex == GroupIndex)
-      sibling->Checked = false;
+      sibling->checked_ = false;
   }
 }
 

@@ -18,7 +18,9 @@ class TMenuItem : public TComponent {
  public:
   TMenuItem(std::string name, std::string caption);
   std::string Caption;  // "-" makes a separator
-  bool Checked = false;
+  bool Checked() const { return checked_; }
+  // Sets the mark; a radio item being checked clears its radio siblings of the same group.
+  void setChecked(bool checked);
   bool Enabled = true;
   bool RadioItem = false;
   int GroupIndex = 0;
@@ -27,12 +29,11 @@ class TMenuItem : public TComponent {
   const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
   TMenuItem& Add(std::unique_ptr<TMenuItem> item);
   bool IsSeparator() const { return Caption == "-"; }
-  // Sets the mark; a radio item being checked clears its radio siblings of the same group.
-  void setChecked(bool checked);
   // The item of this name at any depth below (or this one), nullptr if none.
   TMenuItem* Find(std::string_view name);
 
  private:
+  bool checked_ = false;
   TMenuItem* parent_ = nullptr;
   std::vector<std::unique_ptr<TMenuItem>> items_;
 };

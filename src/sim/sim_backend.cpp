@@ -25,23 +25,23 @@ class SimCanvas : public forms::Canvas {
     clip_ = Rect{0, 0, w.client.width, w.client.height};
   }
   void SetClip(const Rect& clip) override {
-    clip_ = clip.intersected(Rect{0, 0, w_.client.width, w_.client.height});
+    clip_ = clip.Intersected(Rect{0, 0, w_.client.width, w_.client.height});
   }
   void FillRect(const Rect& r, Color c) override {
-    ops_.push_back(DrawOp{DrawOp::Fill, clip_, r, nullptr, {}});
-    const Rect area = r.intersected(clip_);
+    ops_.push_back(DrawOp{DrawOp::kFill, clip_, r, nullptr, {}});
+    const Rect area = r.Intersected(clip_);
     for (int y = area.top; y < area.bottom(); ++y)
       for (int x = area.left; x < area.right(); ++x) Set(x, y, c);
   }
   void DrawBitmap(Point at, const forms::Bitmap& b) override {
-    ops_.push_back(DrawOp{DrawOp::Bitmap, clip_, Rect{at.x, at.y, b.width, b.height}, &b, {}});
+    ops_.push_back(DrawOp{DrawOp::kBitmap, clip_, Rect{at.x, at.y, b.width, b.height}, &b, {}});
     for (int y = 0; y < b.height; ++y)
       for (int x = 0; x < b.width; ++x)
-        if (clip_.contains(Point{at.x + x, at.y + y})) Set(at.x + x, at.y + y, b.at(x, y));
+        if (clip_.Contains(Point{at.x + x, at.y + y})) Set(at.x + x, at.y + y, b.at(x, y));
   }
   void DrawText(Point at, std::string_view text, const forms::TFont& font) override {
     const Size size = Extent(font, text);
-    ops_.push_back(DrawOp{DrawOp::Text, clip_, Rect{at.x, at.y, size.width, size.height}, nullptr,
+    ops_.push_back(DrawOp{DrawOp::kText, clip_, Rect{at.x, at.y, size.width, size.height}, nullptr,
                           std::string(text)});
   }
 
@@ -151,7 +151,7 @@ forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
   MenuShown shown{Now(), at, alignment, {}};
   std::function<void(const forms::TMenuItem&)> walk = [&](const forms::TMenuItem& item) {
     for (const auto& child : item.Items()) {
-      shown.items.push_back(ShownItem{child->Name(), child->Checked, child->Enabled});
+      shown.items.push_back(ShownItem{child->Name(), child->Checked(), child->Enabled});
       walk(*child);
     }
   };

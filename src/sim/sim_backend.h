@@ -28,11 +28,11 @@ struct Stalled : std::runtime_error {
 
 // What a paint drew, in order: enough for "the Marlowe bitmap is at (18, 10) and nothing else".
 struct DrawOp {
-  enum Kind { Fill, Bitmap, Text } kind;
+  enum Kind { kFill, kBitmap, kText } kind;
   forms::Rect clip;
-  forms::Rect rect;                       // Fill: the rectangle; Bitmap/Text: the box drawn
-  const forms::Bitmap* bitmap = nullptr;  // Bitmap
-  std::string text;                       // Text
+  forms::Rect rect;                       // kFill: the rectangle; kBitmap/kText: the box drawn
+  const forms::Bitmap* bitmap = nullptr;  // kBitmap
+  std::string text;                       // kText
 };
 
 class SimBackend;

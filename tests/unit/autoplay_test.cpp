@@ -25,7 +25,7 @@ struct AutoPlayTest : ProgramTest {
   std::string Mark() {
     std::vector<std::string> checked;
     for (const char* name : kTimerItems)
-      if (Item(name).Checked) checked.push_back(name);
+      if (Item(name).Checked()) checked.push_back(name);
     EXPECT_EQ(checked.size(), 1u) << ::testing::PrintToString(checked);
     return checked.empty() ? "" : checked.front();
   }
@@ -52,7 +52,7 @@ struct AutoPlayTest : ProgramTest {
   // A point inside the frame of the picture on show, for a double-click.
   Point OnThePicture() {
     for (auto* p : f1->CastPictures())
-      if (p->Visible()) return Point{p->Left + 20, std::max(p->Top, 0) + 20};
+      if (p->Visible) return Point{p->Left + 20, std::max(p->Top, 0) + 20};
     throw std::logic_error("no picture on show");
   }
 };

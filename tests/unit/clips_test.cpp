@@ -11,11 +11,11 @@ TEST_F(ProgramTest, EveryClipHandlerShowsOnlyItsCastMemberPaintsThenPlaysItsClip
   for (const cat::Clip& clip : cat::Clips()) {
     SCOPED_TRACE(clip.handler);
     const bool endShown = clip.number % 2 == 0;  // the handlers leave ImageEnd as it is
-    f1->ImageEnd.setVisible(endShown);
+    f1->ImageEnd.Visible = endShown;
     const auto logAt = sim.log.size();
     f1->Handler(clip.handler)(nullptr);
     EXPECT_EQ(VisibleCast(), std::vector<std::string>{std::string(cat::CastOf(clip).picture)});
-    EXPECT_EQ(f1->ImageEnd.Visible(), endShown);
+    EXPECT_EQ(f1->ImageEnd.Visible, endShown);
     std::vector<std::string> after;
     for (auto i = logAt; i < sim.log.size(); ++i) after.push_back(sim.log[i].what);
     EXPECT_EQ(after,
@@ -78,7 +78,7 @@ TEST_F(ProgramTest, AnyFiveConsecutiveRandomChoicesAreFiveDifferentClips) {
     f1->PlayRandom(nullptr);
     drawn.push_back(std::stoi(f1->LabelNumber1.Caption()));
     ASSERT_EQ(VisibleCast().size(), 1u);
-    ASSERT_FALSE(f1->ImageEnd.Visible());
+    ASSERT_FALSE(f1->ImageEnd.Visible);
   }
   std::vector<int> counts(cat::kClipCount, 0);
   for (std::size_t i = 0; i < drawn.size(); ++i) {

@@ -9,8 +9,8 @@ using forms::TrayAction;
 
 namespace {
 
-enum class Window { Hidden, Shown };
-enum class Item { Greyed, Enabled };
+enum class Window { kHidden, kShown };
+enum class Item { kGreyed, kEnabled };
 
 // The main window on the screen or not, and the items that the window commands switch.
 struct MainState {
@@ -20,46 +20,46 @@ struct MainState {
 };
 
 void PrintTo(const MainState& s, std::ostream* os) {
-  auto item = [](Item i) { return i == Item::Enabled ? " enabled" : " greyed"; };
-  *os << (s.window == Window::Shown ? "shown" : "hidden") << ", Minimize" << item(s.minimize)
+  auto item = [](Item i) { return i == Item::kEnabled ? " enabled" : " greyed"; };
+  *os << (s.window == Window::kShown ? "shown" : "hidden") << ", Minimize" << item(s.minimize)
       << ", Restore" << item(s.restore) << ", About" << item(s.about);
 }
 
 // As the program starts.
-constexpr MainState kShown{.window = Window::Shown,
-                           .minimize = Item::Enabled,
-                           .restore = Item::Greyed,
-                           .about = Item::Enabled};
+constexpr MainState kShown{.window = Window::kShown,
+                           .minimize = Item::kEnabled,
+                           .restore = Item::kGreyed,
+                           .about = Item::kEnabled};
 // After Minimize.
-constexpr MainState kHidden{.window = Window::Hidden,
-                            .minimize = Item::Greyed,
-                            .restore = Item::Enabled,
-                            .about = Item::Enabled};
+constexpr MainState kHidden{.window = Window::kHidden,
+                            .minimize = Item::kGreyed,
+                            .restore = Item::kEnabled,
+                            .about = Item::kEnabled};
 // The about box open (About greyed) over a shown window, which it hid, and over a hidden one.
-constexpr MainState kBoxOverShown{.window = Window::Hidden,
-                                  .minimize = Item::Enabled,
-                                  .restore = Item::Greyed,
-                                  .about = Item::Greyed};
-constexpr MainState kBoxOverHidden{.window = Window::Hidden,
-                                   .minimize = Item::Greyed,
-                                   .restore = Item::Enabled,
-                                   .about = Item::Greyed};
+constexpr MainState kBoxOverShown{.window = Window::kHidden,
+                                  .minimize = Item::kEnabled,
+                                  .restore = Item::kGreyed,
+                                  .about = Item::kGreyed};
+constexpr MainState kBoxOverHidden{.window = Window::kHidden,
+                                   .minimize = Item::kGreyed,
+                                   .restore = Item::kEnabled,
+                                   .about = Item::kGreyed};
 // Restore chosen from the tray while the box is open.
-constexpr MainState kRestoredOverBox{.window = Window::Shown,
-                                     .minimize = Item::Enabled,
-                                     .restore = Item::Greyed,
-                                     .about = Item::Greyed};
+constexpr MainState kRestoredOverBox{.window = Window::kShown,
+                                     .minimize = Item::kEnabled,
+                                     .restore = Item::kGreyed,
+                                     .about = Item::kGreyed};
 // Minimize chosen from the tray while the box is open over the shown window: the box's closing
 // shows the window again, and the items stay as Minimize left them.
-constexpr MainState kShownAsMinimized{.window = Window::Shown,
-                                      .minimize = Item::Greyed,
-                                      .restore = Item::Enabled,
-                                      .about = Item::Enabled};
+constexpr MainState kShownAsMinimized{.window = Window::kShown,
+                                      .minimize = Item::kGreyed,
+                                      .restore = Item::kEnabled,
+                                      .about = Item::kEnabled};
 
 struct CommandsTest : ProgramTest {
   MainState State() {
-    auto item = [](bool enabled) { return enabled ? Item::Enabled : Item::Greyed; };
-    return MainState{Main().mapped ? Window::Shown : Window::Hidden,
+    auto item = [](bool enabled) { return enabled ? Item::kEnabled : Item::kGreyed; };
+    return MainState{Main().mapped ? Window::kShown : Window::kHidden,
                      item(f1->MenuMinimize->Enabled), item(f1->MenuRestore->Enabled),
                      item(f1->AboutProgram1->Enabled)};
   }
@@ -91,7 +91,7 @@ TEST_F(CommandsTest, AlwaysOnTopTogglesMarkStyleAndHintAtOnceAndNothingElse) {
     SCOPED_TRACE(i);
     const bool onTop = i % 2 == 0;  // twice gives the start state
     Choose("MenuAlwaysOnTop", /*fromTray=*/i > 2);
-    EXPECT_EQ(f1->MenuAlwaysOnTop->Checked, onTop);
+    EXPECT_EQ(f1->MenuAlwaysOnTop->Checked(), onTop);
     EXPECT_EQ(f1->FormStyle(),
               onTop ? forms::TFormStyle::fsStayOnTop : forms::TFormStyle::fsNormal);
     EXPECT_EQ(Main().stayOnTop, onTop);
@@ -165,7 +165,7 @@ TEST_F(CommandsTest, TheAboutBoxHidesTheShownWindowAndShowsItAgainWhenItCloses) 
   EXPECT_EQ(inside, kBoxOverShown);
   EXPECT_TRUE(boxShown);
   EXPECT_EQ(State(), kShown);
-  EXPECT_EQ(f2->ModalResult(), forms::mrOk);
+  EXPECT_EQ(f2->ModalResult, forms::mrOk);
   // The click's clip plays with the box on the screen, then it hides.
   EXPECT_EQ(LogSince(from),
             (std::vector<std::string>{"menu", "hide Blatherby", "show About Blatherby",
@@ -228,7 +228,7 @@ TEST_F(CommandsTest, TheTrayRunsTheActivationOnlyWhileTheAboutBoxHasTheFocus) {
   EXPECT_LT(activationAt, menuAt);
   // What the activation leaves: timer stopped, mark kept, histories reset.
   EXPECT_FALSE(f1->Timer1.Running());
-  EXPECT_TRUE(f1->Random3to9Minutes1->Checked);
+  EXPECT_TRUE(f1->Random3to9Minutes1->Checked());
   EXPECT_EQ(f1->LabelTimer0.Caption(), "No");
   EXPECT_EQ(f1->LabelTimer1.Caption(), "4");
   EXPECT_EQ(f1->LabelTimer2.Caption(), "4");
@@ -236,7 +236,7 @@ TEST_F(CommandsTest, TheTrayRunsTheActivationOnlyWhileTheAboutBoxHasTheFocus) {
   EXPECT_EQ(History()[2], "8");
   EXPECT_EQ(History()[3], "4");
   EXPECT_EQ(State(), kShown);
-  EXPECT_EQ(f2->ModalResult(), forms::mrCancel);
+  EXPECT_EQ(f2->ModalResult, forms::mrCancel);
 }
 
 TEST_F(CommandsTest, MinimizeAndRestoreFromTheTrayWhileTheBoxIsOpenActOnTheMainWindow) {
@@ -297,7 +297,7 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   for (auto* c : f2->Controls()) {
     SCOPED_TRACE(c->Name());
     auto& label = dynamic_cast<forms::TLabel&>(*c);
-    EXPECT_TRUE(label.Visible());
+    EXPECT_TRUE(label.Visible);
     EXPECT_FALSE(label.Transparent);
     EXPECT_EQ(label.Color, forms::clInfoBk);
     EXPECT_EQ((forms::Size{label.Width, label.Height}),
@@ -327,9 +327,9 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   for (std::size_t i = 0; i < f2->Controls().size(); ++i) {
     const auto* c = f2->Controls()[i];
     SCOPED_TRACE(c->Name());
-    EXPECT_EQ(ops[1 + 2 * i].kind, sim::DrawOp::Fill);
+    EXPECT_EQ(ops[1 + 2 * i].kind, sim::DrawOp::kFill);
     EXPECT_EQ(ops[1 + 2 * i].rect, c->BoundsRect());
-    EXPECT_EQ(ops[2 + 2 * i].kind, sim::DrawOp::Text);
+    EXPECT_EQ(ops[2 + 2 * i].kind, sim::DrawOp::kText);
     EXPECT_EQ(ops[2 + 2 * i].text, dynamic_cast<const forms::TLabel*>(c)->Caption());
   }
 }
@@ -350,7 +350,7 @@ TEST_F(CommandsTest, ALeftClickAnywhereOnTheBoxPlaysItsClipThenClosesIt) {
       shownAtThePlay = sim.plays.size() == playsAtClick + 1 && About().mapped;
     });
     Choose("AboutProgram1");
-    EXPECT_EQ(f2->ModalResult(), forms::mrOk);
+    EXPECT_EQ(f2->ModalResult, forms::mrOk);
     EXPECT_TRUE(shownAtThePlay);  // the box hides once its modal loop has ended
     EXPECT_EQ(Played().back(), "RUMBOLD11");
     EXPECT_EQ(sim.plays.size(), playsAtClick + 1);
@@ -392,11 +392,11 @@ TEST_F(CommandsTest, WhatIsNoClickLeavesTheBoxOpenAndACloseRequestCancelsIt) {
     const auto plays = sim.plays.size();
     bool stillOpen = false;
     sim.Post(c.input);
-    sim.Post([&] { stillOpen = About().mapped && f2->ModalResult() == forms::mrNone; });
+    sim.Post([&] { stillOpen = About().mapped && f2->ModalResult == forms::mrNone; });
     sim.Post([&] { sim.CloseRequest(f2->Native()); });
     Choose("AboutProgram1");
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(f2->ModalResult(), forms::mrCancel);
+    EXPECT_EQ(f2->ModalResult, forms::mrCancel);
     EXPECT_EQ(sim.plays.size(), plays);
     EXPECT_FALSE(About().mapped);
     EXPECT_TRUE(Main().mapped);
@@ -509,7 +509,7 @@ TEST_P(EndTest, EachRoadEndsTheRunWithTheClosingSequenceAtMostOnce) {
     EXPECT_NE(played.front(), "END");
   }
 
-  EXPECT_EQ(f1->ImageEnd.Visible(), road.closingSequence);
+  EXPECT_EQ(f1->ImageEnd.Visible, road.closingSequence);
   if (road.closingSequence) {
     EXPECT_TRUE(VisibleCast().empty());
   }

@@ -68,7 +68,7 @@ void ExpectRow(const forms::TMenuItem& item, const Row& row) {
   const std::string state = row.state;
   EXPECT_EQ(item.Name(), row.name);
   EXPECT_EQ(item.Caption, row.caption);
-  EXPECT_EQ(item.Checked, state.find("checked") != std::string::npos);
+  EXPECT_EQ(item.Checked(), state.find("checked") != std::string::npos);
   EXPECT_EQ(item.Enabled, state != "disabled");
   EXPECT_EQ(item.RadioItem, state.starts_with("radio"));
   EXPECT_EQ(item.GroupIndex, 0);
@@ -96,7 +96,7 @@ TEST_F(ProgramTest, TheMenuIsBuiltAsTheDefinitionGivesIt) {
       EXPECT_EQ(items[i]->Name(), clip.menuItem);
       EXPECT_EQ(items[i]->Caption, clip.caption);
       EXPECT_TRUE(items[i]->Enabled);
-      EXPECT_FALSE(items[i]->Checked);
+      EXPECT_FALSE(items[i]->Checked());
       EXPECT_FALSE(items[i]->RadioItem);
       EXPECT_LE(items[i]->Caption.size(), 40u);
       // The item plays its clip.

@@ -46,7 +46,7 @@ struct ProgramTest : ::testing::Test {
   std::vector<std::string> VisibleCast() const {
     std::vector<std::string> names;
     for (auto* p : f1->CastPictures())
-      if (p->Visible()) names.push_back(p->Name());
+      if (p->Visible) names.push_back(p->Name());
     return names;
   }
   std::vector<std::string> History() const {
