@@ -1,7 +1,7 @@
 // The interface a real toolkit (or the simulation of the tests) implements for the forms layer.
 // Kept small and native-shaped: windows, a tray icon, popup menus, a clock with one wake-up,
-// the event loop. Everything the program relies on (timer semantics, the activation rule, modal
-// showing, painting order) lives above it, in portable code.
+// random draws, the event loop. Everything the program relies on (timer semantics, the activation
+// rule, modal showing, painting order) lives above it, in portable code.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // The simulated backend of the tests: virtual time that moves only when a test says so or when a
-// clip plays, scripted input, and a record of what was shown, painted, played and asked.
+// clip plays, scripted input and random draws, and a record of what was shown, painted, played and
+// asked.
 #pragma once
 
 #include <deque>
