@@ -1,5 +1,8 @@
 #include "app/about.h"
 
+#include <string>
+
+#include "app/catalogue.h"
 #include "sound/playsound.h"
 
 namespace app {
@@ -8,7 +11,8 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-// The named faces are not on a Linux desktop; these free families from Debian stand in for them.
+// The about box's faces: free families from Debian's fonts-dejavu-core and fonts-urw-base35,
+// each chosen for the look its labels need.
 constexpr const char* kTitleFace = "DejaVu Sans";   // set bold: a heavy, round display face
 constexpr const char* kDisplayFace = "URW Gothic";  // a wide geometric face
 constexpr const char* kScriptFace = "Z003";         // a calligraphic script
@@ -86,8 +90,8 @@ TForm2::~TForm2() {
 }
 
 void TForm2::Image1Click(forms::TObject*) {
-  PlaySoundA("rumbold11", nullptr, SND_RESOURCE);
-  setModalResult(forms::mrOk);
+  PlaySoundA(std::string(cat::kAboutResource).c_str(), nullptr, SND_RESOURCE);
+  ModalResult = forms::mrOk;
 }
 
 }  // namespace app

@@ -135,7 +135,7 @@ TForm1::TForm1(forms::TApplication& app)
       ImageEnd(*this, "ImageEnd"),
       LabelNumber3(*this, "LabelNumber3"),
       LabelNumber4(*this, "LabelNumber4"),
-      PopupMenu1("PopupMenu1"),
+      PopupMenu1(*this, "PopupMenu1"),
       TrayIcon1(*this, "TrayIcon1"),
       Timer1(app, "Timer1") {
   // Handlers reach the main window through Form1, also during the first activation below.
@@ -165,7 +165,7 @@ TForm1::TForm1(forms::TApplication& app)
     image.Width = row.width;
     image.Height = row.height;
     image.Center = row.center;
-    image.setVisible(false);
+    image.Visible = false;
     image.Picture = forms::LoadBitmapResource(image.Name());
     if (&image != &ImageEnd) image.OnDblClick = Handler("PlayRandom");
   }
@@ -177,7 +177,7 @@ TForm1::TForm1(forms::TApplication& app)
     label.Width = row.width;
     label.Height = row.height;
     label.Font = Font;
-    label.setVisible(false);
+    label.Visible = false;
     label.setCaption(row.caption);
   }
   for (const cat::Clip& clip : cat::Clips())
@@ -263,7 +263,7 @@ void TForm1::BuildMenu() {
   MenuMinimize = root.Find("MenuMinimize");
   Quit1 = root.Find("Quit1");
 
-  MenuAlwaysOnTop->Checked = true;
+  MenuAlwaysOnTop->setChecked(true);
   MenuRestore->Enabled = false;
   Off1->setChecked(true);
 }
@@ -271,8 +271,8 @@ void TForm1::BuildMenu() {
 // ---- Activation ----
 
 void TForm1::FormActivate(TObject* Sender) {
-  forms::Application->Title = "Blatherby";
-  forms::Randomize(forms::Application->Native().MillisecondsSinceMidnightUtc());
+  App().Title = "Blatherby";
+  App().Randomize(App().Native().MillisecondsSinceMidnightUtc());
   Timer1.setInterval(0);
   LabelNumber1.setCaption("4");
   LabelNumber2.setCaption("8");
@@ -281,7 +281,7 @@ void TForm1::FormActivate(TObject* Sender) {
   LabelTimer0.setCaption("No");
   LabelTimer1.setCaption("4");
   LabelTimer2.setCaption("4");
-  for (const PictureRow& row : kPictures) (this->*row.member).setVisible(false);
+  for (const PictureRow& row : kPictures) (this->*row.member).Visible = false;
   PlayRandom(Sender);
 }
 
@@ -290,9 +290,9 @@ void TForm1::FormActivate(TObject* Sender) {
 void TForm1::PlaySound(int number, TObject*) {
   const cat::Clip& clip = cat::ClipByNumber(number);
   TImage* shown = cast_.at(clip.cast);
-  shown->setVisible(true);
+  shown->Visible = true;
   for (TImage* other : cast_)
-    if (other != shown) other->setVisible(false);
+    if (other != shown) other->Visible = false;
   // Playback holds the thread, so the picture must be on the screen before it starts.
   Repaint();
   PlaySoundA(std::string(clip.resource).c_str(), nullptr, SND_RESOURCE);
@@ -302,7 +302,7 @@ void TForm1::PlayRandom(TObject* Sender) {
   const TLabel* history[] = {&LabelNumber1, &LabelNumber2, &LabelNumber3, &LabelNumber4};
   int n = 0;
   for (;;) {
-    n = forms::Random(cat::kClipCount);
+    n = App().Random(cat::kClipCount);
     // A slot that holds no number (before the first activation) excludes nothing.
     if (std::none_of(std::begin(history), std::end(history),
                      [n](const TLabel* l) { return ParseDecimal(l->Caption()) == n; }))
@@ -320,7 +320,7 @@ void TForm1::PlayRandom(TObject* Sender) {
 
 void TForm1::SetTimerMark(TMenuItem* item) {
   for (TMenuItem* each : {N2Minutes1, N5Minutes1, Random3to9Minutes1, Off1})
-    each->Checked = each == item;
+    each->setChecked(each == item);
 }
 
 void TForm1::SetRandomOff(TObject*) {
@@ -344,7 +344,7 @@ void TForm1::SetRandom5(TObject*) {
 void TForm1::SetRandom39(TObject*) {
   int index = 0;
   for (;;) {
-    index = forms::Random(7);
+    index = App().Random(7);
     if (ParseDecimal(LabelTimer1.Caption()) == index) continue;
     if (ParseDecimal(LabelTimer2.Caption()) == index) continue;
     break;
@@ -359,11 +359,11 @@ void TForm1::SetRandom39(TObject*) {
 // ---- Window commands ----
 
 void TForm1::MenuAlwaysOnTopClick(TObject*) {
-  if (MenuAlwaysOnTop->Checked) {
-    MenuAlwaysOnTop->Checked = false;
+  if (MenuAlwaysOnTop->Checked()) {
+    MenuAlwaysOnTop->setChecked(false);
     setFormStyle(forms::TFormStyle::fsNormal);
   } else {
-    MenuAlwaysOnTop->Checked = true;
+    MenuAlwaysOnTop->setChecked(true);
     setFormStyle(forms::TFormStyle::fsStayOnTop);
   }
 }
@@ -395,15 +395,15 @@ void TForm1::AboutProgram1Click(TObject*) {
 }
 
 void TForm1::ClosingSequence() {
-  ImageEnd.setVisible(true);
-  for (TImage* picture : cast_) picture->setVisible(false);
+  ImageEnd.Visible = true;
+  for (TImage* picture : cast_) picture->Visible = false;
   Repaint();
   PlaySoundA(std::string(cat::kEndResource).c_str(), nullptr, SND_RESOURCE);
 }
 
 void TForm1::Quit1Click(TObject*) {
   ClosingSequence();
-  forms::Application->Terminate();
+  App().Terminate();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {

@@ -1,7 +1,7 @@
 // The interface a real toolkit (or the simulation of the tests) implements for the forms layer.
 // Kept small and native-shaped: windows, a tray icon, popup menus, a clock with one wake-up,
-// the event loop. Everything the program relies on (timer semantics, the activation rule, modal
-// showing, painting order) lives above it, in portable code.
+// random draws, the event loop. Everything the program relies on (timer semantics, the activation
+// rule, modal showing, painting order) lives above it, in portable code.
 #pragma once
 
 #include <chrono>
@@ -119,6 +119,12 @@ class Backend {
   virtual void ReleaseTimer() = 0;
   // Milliseconds since midnight, UTC, from the wall clock.
   virtual std::uint32_t MillisecondsSinceMidnightUtc() = 0;
+
+  // The program's random numbers, from one generator (a forms::Generator): Randomize seeds it,
+  // Random draws uniformly over 0 .. range - 1 (range >= 1). Here, like the clock, so that the
+  // simulation can dictate the draws.
+  virtual void Randomize(std::uint32_t seed) = 0;
+  virtual int Random(int range) = 0;
 
   // Dispatches input, paints and wake-ups until done() holds; checks it after every event and
   // sleeps in between. Nests (modal showing, open menus).

@@ -2,37 +2,25 @@
 
 #include <cstdint>
 
+#include "resources/bytes.h"
 #include "resources/resources.h"
 
 namespace forms {
 
-namespace {
-
-// Little-endian reads that give nullopt instead of reading past the span.
-struct Reader {
-  std::span<const std::byte> b;
-  std::optional<std::uint32_t> u(std::size_t at, int n) const {
-    if (at > b.size() || b.size() - at < static_cast<std::size_t>(n)) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(b[at + i]);
-    return v;
-  }
-};
-
-}  // namespace
-
 std::optional<Bitmap> DecodeDib(std::span<const std::byte> bytes) {
-  Reader r{bytes};
+  // Every field is read bounded by the bytes: the offsets and sizes come from the file.
+  using res::LittleEndianAt;
   std::size_t info = 0;
   std::optional<std::uint32_t> pixelOffset;
-  if (r.u(0, 2) == 0x4D42u) {  // "BM": a file header comes first
+  if (LittleEndianAt<2>(bytes, 0) == 0x4D42u) {  // "BM": a file header comes first
     info = 14;
-    pixelOffset = r.u(10, 4);
+    pixelOffset = LittleEndianAt<4>(bytes, 10);
   }
-  auto headerSize = r.u(info, 4);
-  auto w = r.u(info + 4, 4), h = r.u(info + 8, 4);
-  auto planes = r.u(info + 12, 2), bpp = r.u(info + 14, 2), compression = r.u(info + 16, 4);
-  auto clrUsed = r.u(info + 32, 4);
+  auto headerSize = LittleEndianAt<4>(bytes, info);
+  auto w = LittleEndianAt<4>(bytes, info + 4), h = LittleEndianAt<4>(bytes, info + 8);
+  auto planes = LittleEndianAt<2>(bytes, info + 12), bpp = LittleEndianAt<2>(bytes, info + 14);
+  auto compression = LittleEndianAt<4>(bytes, info + 16);
+  auto clrUsed = LittleEndianAt<4>(bytes, info + 32);
   if (!headerSize || *headerSize != 40 || !w || !h || planes != 1u || !bpp || compression != 0u ||
       !clrUsed)
     return std::nullopt;
@@ -62,11 +50,12 @@ std::optional<Bitmap> DecodeDib(std::span<const std::byte> bytes) {
     for (int x = 0; x < width; ++x) {
       Color c = 0;
       if (*bpp == 24) {
-        c = *r.u(row + static_cast<std::size_t>(x) * 3, 3);  // B, G, R in memory order
+        // B, G, R in memory order; the row check above keeps the pixel inside the bytes.
+        c = *LittleEndianAt<3>(bytes, row + static_cast<std::size_t>(x) * 3);
       } else {
-        const std::uint32_t index = *r.u(row + static_cast<std::size_t>(x), 1);
+        const std::uint32_t index = *LittleEndianAt<1>(bytes, row + static_cast<std::size_t>(x));
         if (index >= paletteCount) return std::nullopt;
-        auto entry = r.u(paletteAt + index * 4, 3);
+        auto entry = LittleEndianAt<3>(bytes, paletteAt + index * 4);
         if (!entry) return std::nullopt;
         c = *entry;
       }

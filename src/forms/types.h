@@ -24,16 +24,21 @@ struct Rect {
   int right() const { return left + width; }
   int bottom() const { return top + height; }
   bool empty() const { return width <= 0 || height <= 0; }
-  bool contains(Point p) const {
+  bool Contains(Point p) const {
     return p.x >= left && p.x < right() && p.y >= top && p.y < bottom();
   }
-  Rect intersected(const Rect& o) const {
+  Rect Intersected(const Rect& o) const {
     int l = std::max(left, o.left), t = std::max(top, o.top);
     int r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
     return Rect{l, t, std::max(0, r - l), std::max(0, b - t)};
   }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// Floor division, so that centring rounds down for negative differences too.
+inline constexpr int FloorDiv(int a, int b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // 0x00RRGGBB.
 using Color = std::uint32_t;
@@ -50,7 +55,7 @@ struct TFont {
   std::string Name = "MS Sans Serif";
   int Height = 11;  // character height in pixels, without internal leading
   bool Bold = false;
-  Color TextColor = clWindowText;
+  forms::Color Color = clWindowText;
   friend bool operator==(const TFont&, const TFont&) = default;
 };
 
@@ -69,7 +74,7 @@ inline constexpr TModalResult mrCancel = 2;
 
 struct TShiftState {
   bool Shift = false, Ctrl = false, Alt = false;
-  bool none() const { return !Shift && !Ctrl && !Alt; }
+  bool None() const { return !Shift && !Ctrl && !Alt; }
 };
 
 class TObject {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "forms/backend.h"
+#include "forms/random.h"
 
 namespace blrqt {
 
@@ -35,6 +36,8 @@ class QtBackend final : public forms::Backend {
   bool ReserveTimer() override { return true; }
   void ReleaseTimer() override {}
   std::uint32_t MillisecondsSinceMidnightUtc() override;
+  void Randomize(std::uint32_t seed) override { random_.Seed(seed); }
+  int Random(int range) override { return random_.Draw(range); }
   void ProcessEventsUntil(const std::function<bool()>& done) override;
 
   // A window of the program wants no taskbar entry; message boxes follow it.
@@ -49,6 +52,7 @@ class QtBackend final : public forms::Backend {
   std::unique_ptr<QSocketNotifier> signals_;
   bool sessionEndPending_ = false;
   bool skipTaskbar_ = false;
+  forms::Generator random_;
 };
 
 }  // namespace blrqt

@@ -52,7 +52,7 @@ void QtCanvas::DrawBitmap(forms::Point topLeft, const forms::Bitmap& bitmap) {
 void QtCanvas::DrawText(forms::Point topLeft, std::string_view text, const forms::TFont& font) {
   const QFont f = ToQFont(font);
   painter_.setFont(f);
-  painter_.setPen(ToQColor(font.TextColor));
+  painter_.setPen(ToQColor(font.Color));
   const QFontMetrics metrics(f);
   painter_.drawText(QPoint(topLeft.x, topLeft.y + metrics.ascent()), FromUtf8(text));
 }

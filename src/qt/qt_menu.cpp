@@ -31,8 +31,8 @@ void Fill(QMenu& menu, const forms::TMenuItem& parent,
       if (!group) group = new QActionGroup(&menu);
       action->setActionGroup(group);
     }
-    action->setCheckable(item->Checked);
-    action->setChecked(item->Checked);
+    action->setCheckable(item->Checked());
+    action->setChecked(item->Checked());
     leaves[action] = item.get();
   }
 }

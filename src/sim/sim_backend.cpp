@@ -13,7 +13,7 @@ using forms::Size;
 
 namespace {
 
-// A fixed-pitch stand-in for font metrics.
+// Text metrics: every character is as wide, so a test can work out any extent.
 Size Extent(const forms::TFont& font, std::string_view text) {
   return Size{static_cast<int>(text.size()) * (font.Height / 2 + 1), font.Height + 2};
 }
@@ -25,23 +25,23 @@ class SimCanvas : public forms::Canvas {
     clip_ = Rect{0, 0, w.client.width, w.client.height};
   }
   void SetClip(const Rect& clip) override {
-    clip_ = clip.intersected(Rect{0, 0, w_.client.width, w_.client.height});
+    clip_ = clip.Intersected(Rect{0, 0, w_.client.width, w_.client.height});
   }
   void FillRect(const Rect& r, Color c) override {
-    ops_.push_back(DrawOp{DrawOp::Fill, clip_, r, nullptr, {}});
-    const Rect area = r.intersected(clip_);
+    ops_.push_back(DrawOp{DrawOp::kFill, clip_, r, nullptr, {}});
+    const Rect area = r.Intersected(clip_);
     for (int y = area.top; y < area.bottom(); ++y)
       for (int x = area.left; x < area.right(); ++x) Set(x, y, c);
   }
   void DrawBitmap(Point at, const forms::Bitmap& b) override {
-    ops_.push_back(DrawOp{DrawOp::Bitmap, clip_, Rect{at.x, at.y, b.width, b.height}, &b, {}});
+    ops_.push_back(DrawOp{DrawOp::kBitmap, clip_, Rect{at.x, at.y, b.width, b.height}, &b, {}});
     for (int y = 0; y < b.height; ++y)
       for (int x = 0; x < b.width; ++x)
-        if (clip_.contains(Point{at.x + x, at.y + y})) Set(at.x + x, at.y + y, b.at(x, y));
+        if (clip_.Contains(Point{at.x + x, at.y + y})) Set(at.x + x, at.y + y, b.at(x, y));
   }
   void DrawText(Point at, std::string_view text, const forms::TFont& font) override {
     const Size size = Extent(font, text);
-    ops_.push_back(DrawOp{DrawOp::Text, clip_, Rect{at.x, at.y, size.width, size.height}, nullptr,
+    ops_.push_back(DrawOp{DrawOp::kText, clip_, Rect{at.x, at.y, size.width, size.height}, nullptr,
                           std::string(text)});
   }
 
@@ -109,6 +109,19 @@ SimTray::~SimTray() {
   if (alive) *alive = false;
 }
 
+// ---- What the tests read ----
+
+void PrintTo(const ShownItem& item, std::ostream* os) {
+  *os << item.name << (item.checked ? " checked" : " unchecked")
+      << (item.enabled ? " enabled" : " greyed");
+}
+
+std::optional<ShownItem> MenuShown::Item(std::string_view name) const {
+  for (const ShownItem& item : items)
+    if (item.name == name) return item;
+  return std::nullopt;
+}
+
 // ---- SimBackend ----
 
 SimBackend::SimBackend() {
@@ -138,8 +151,7 @@ forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
   MenuShown shown{Now(), at, alignment, {}};
   std::function<void(const forms::TMenuItem&)> walk = [&](const forms::TMenuItem& item) {
     for (const auto& child : item.Items()) {
-      shown.states.push_back(child->Name() + ":" + (child->Checked ? "1" : "0") + ":" +
-                             (child->Enabled ? "1" : "0"));
+      shown.items.push_back(ShownItem{child->Name(), child->Checked(), child->Enabled});
       walk(*child);
     }
   };
@@ -166,6 +178,11 @@ void SimBackend::ShowMessage(std::string_view caption, std::string_view text) {
 
 Millis SimBackend::Now() {
   return std::chrono::duration_cast<Millis>(clock);
+}
+
+int SimBackend::Random(int range) {
+  if (const std::optional<int> dictated = draws.Next(range)) return *dictated;
+  return generator_.Draw(range);
 }
 
 bool SimBackend::ReserveTimer() {

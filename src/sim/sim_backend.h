@@ -1,16 +1,21 @@
 // The simulated backend of the tests: virtual time that moves only when a test says so or when a
-// clip plays, scripted input, and a record of what was shown, painted, played and asked.
+// clip plays, scripted input and random draws, and a record of what was shown, painted, played and
+// asked.
 #pragma once
 
 #include <deque>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/backend.h"
 #include "forms/forms.h"
+#include "forms/random.h"
+#include "sim/scripted_random.h"
 #include "sim/sim_audio_out.h"
 
 namespace sim {
@@ -24,11 +29,11 @@ struct Stalled : std::runtime_error {
 
 // What a paint drew, in order: enough for "the Marlowe bitmap is at (18, 10) and nothing else".
 struct DrawOp {
-  enum Kind { Fill, Bitmap, Text } kind;
+  enum Kind { kFill, kBitmap, kText } kind;
   forms::Rect clip;
-  forms::Rect rect;                       // Fill: the rectangle; Bitmap/Text: the box drawn
-  const forms::Bitmap* bitmap = nullptr;  // Bitmap
-  std::string text;                       // Text
+  forms::Rect rect;                       // kFill: the rectangle; kBitmap/kText: the box drawn
+  const forms::Bitmap* bitmap = nullptr;  // kBitmap
+  std::string text;                       // kText
 };
 
 class SimBackend;
@@ -89,12 +94,23 @@ class SimTray : public forms::NativeTray {
   forms::TraySink& sink_;
 };
 
+// An item as an open menu showed it.
+struct ShownItem {
+  std::string name;
+  bool checked = false;
+  bool enabled = true;
+  friend bool operator==(const ShownItem&, const ShownItem&) = default;
+};
+void PrintTo(const ShownItem& item, std::ostream* os);
+
 struct MenuShown {
   Millis at;
   forms::Point point;
   forms::TPopupAlignment alignment;
-  // "Name:checked:enabled" of every item, depth first, as the menu showed them.
-  std::vector<std::string> states;
+  // Every item, depth first.
+  std::vector<ShownItem> items;
+  // The item of that name; nullopt if the menu had none.
+  std::optional<ShownItem> Item(std::string_view name) const;
 };
 
 struct Played {
@@ -123,6 +139,8 @@ class SimBackend : public forms::Backend {
   bool ReserveTimer() override;
   void ReleaseTimer() override { --timersInUse; }
   std::uint32_t MillisecondsSinceMidnightUtc() override { return wallClockMs; }
+  void Randomize(std::uint32_t seed) override { generator_.Seed(seed); }
+  int Random(int range) override;
   void ProcessEventsUntil(const std::function<bool()>& done) override;
 
   // ---- the test's side ----
@@ -169,6 +187,8 @@ class SimBackend : public forms::Backend {
   std::chrono::microseconds clock{0};
   // The program's sound output: a clip "plays" by moving the clock on by its length.
   sim::SimAudioOut audio{[this](std::chrono::microseconds length) { ClipPlayed(length); }};
+  // The draws a test dictates; the others come from the generator the program seeds.
+  ScriptedRandom draws;
 
  private:
   friend class SimWindow;
@@ -178,6 +198,7 @@ class SimBackend : public forms::Backend {
   std::optional<Millis> wakeup_;
   std::deque<std::function<void()>> script_;
   std::deque<std::string> choices_;
+  forms::Generator generator_;
 };
 
 }  // namespace sim

@@ -1,4 +1,5 @@
-// The system sound player stand-in: plays a WAVE resource of the program synchronously.
+// PlaySoundA, the program's one way to play a clip: a WAVE resource, synchronously, to its last
+// sample.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "resources/bytes.h"
+
 namespace snd {
 
 namespace {
@@ -13,18 +15,6 @@ constexpr std::size_t kRiffHeaderSize = 12;
 constexpr std::size_t kChunkHeaderSize = 8;
 constexpr std::size_t kPcmFormatSize = 16;
 constexpr std::uint16_t kFormatPcm = 1;
-
-// Little-endian reads through fixed-extent spans, so a read past the end cannot compile.
-std::uint16_t U16(std::span<const std::byte, 2> b) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[0]) |
-                                    (std::to_integer<unsigned>(b[1]) << 8));
-}
-
-std::uint32_t U32(std::span<const std::byte, 4> b) {
-  return std::to_integer<std::uint32_t>(b[0]) | (std::to_integer<std::uint32_t>(b[1]) << 8) |
-         (std::to_integer<std::uint32_t>(b[2]) << 16) |
-         (std::to_integer<std::uint32_t>(b[3]) << 24);
-}
 
 bool IsTag(std::span<const std::byte, 4> b, std::string_view tag) {
   return std::equal(b.begin(), b.end(), tag.begin(), tag.end(),
@@ -40,9 +30,10 @@ struct FormatFields {
 };
 
 FormatFields ParseFormat(std::span<const std::byte, kPcmFormatSize> b) {
-  // Byte rate (offset 8) is redundant with the rest and ignored, as players do.
-  return FormatFields{U16(b.subspan<0, 2>()), U16(b.subspan<2, 2>()), U32(b.subspan<4, 4>()),
-                      U16(b.subspan<12, 2>()), U16(b.subspan<14, 2>())};
+  // Byte rate (offset 8) follows from the rest and is not read: a wrong one costs nothing.
+  return FormatFields{res::LittleEndian(b.subspan<0, 2>()), res::LittleEndian(b.subspan<2, 2>()),
+                      res::LittleEndian(b.subspan<4, 4>()), res::LittleEndian(b.subspan<12, 2>()),
+                      res::LittleEndian(b.subspan<14, 2>())};
 }
 
 WaveError Validate(const FormatFields& f) {
@@ -102,8 +93,10 @@ WaveResult ReadWave(std::span<const std::byte> file) {
   std::size_t pos = kRiffHeaderSize;  // invariant: pos <= file.size()
   while (file.size() - pos >= kChunkHeaderSize && !(format && data)) {
     const auto header = file.subspan(pos, kChunkHeaderSize).first<kChunkHeaderSize>();
-    const std::uint32_t declared = U32(header.subspan<4, 4>());
+    const std::uint32_t declared = res::LittleEndian(header.subspan<4, 4>());
     const std::size_t bodyAt = pos + kChunkHeaderSize;
+    // A chunk is bounded by the bytes given, not by the size it claims: a cut-off clip still
+    // plays what it holds.
     const std::size_t present = std::min<std::size_t>(declared, file.size() - bodyAt);
     const auto body = file.subspan(bodyAt, present);
 

@@ -16,33 +16,8 @@ namespace {
 constexpr const char* kTimerItems[] = {"N2Minutes1", "N5Minutes1", "Random3to9Minutes1", "Off1"};
 constexpr const char* kNoTimer = "Blatherby: Not enough timers available";
 
-// Dictates the timer's draws (range 7) and, separately, the clip draws (range 45); a range whose
-// queue is empty goes to the real generator.
-class Draws {
- public:
-  explicit Draws(std::deque<int> indexes = {}, std::deque<int> clips = {})
-      : indexes_(std::move(indexes)), clips_(std::move(clips)) {
-    forms::SetRandomSource([this](int range) { return Next(range); });
-  }
-  ~Draws() { forms::SetRandomSource({}); }
-  void Index(std::initializer_list<int> more) { indexes_.insert(indexes_.end(), more); }
-  void Clip(std::initializer_list<int> more) { clips_.insert(clips_.end(), more); }
-  // How many draws of range 7 were made.
-  int timerDraws = 0;
-
- private:
-  int Next(int range) {
-    if (range == 7) ++timerDraws;
-    std::deque<int>& queue = range == 7 ? indexes_ : clips_;
-    if (!queue.empty()) {
-      const int v = queue.front();
-      queue.pop_front();
-      return v;
-    }
-    return forms::GeneratorDraw(range);
-  }
-  std::deque<int> indexes_, clips_;
-};
+// The ranges of the two draws: the random command's index (3 + index minutes) and the clip.
+constexpr int kIndex = 7, kClip = cat::kClipCount;
 
 struct AutoPlayTest : ProgramTest {
   forms::TTimer& Timer() { return f1->Timer1; }
@@ -50,7 +25,7 @@ struct AutoPlayTest : ProgramTest {
   std::string Mark() {
     std::vector<std::string> checked;
     for (const char* name : kTimerItems)
-      if (Item(name).Checked) checked.push_back(name);
+      if (Item(name).Checked()) checked.push_back(name);
     EXPECT_EQ(checked.size(), 1u) << ::testing::PrintToString(checked);
     return checked.empty() ? "" : checked.front();
   }
@@ -77,7 +52,7 @@ struct AutoPlayTest : ProgramTest {
   // A point inside the frame of the picture on show, for a double-click.
   Point OnThePicture() {
     for (auto* p : f1->CastPictures())
-      if (p->Visible()) return Point{p->Left + 20, std::max(p->Top, 0) + 20};
+      if (p->Visible) return Point{p->Left + 20, std::max(p->Top, 0) + 20};
     throw std::logic_error("no picture on show");
   }
 };
@@ -87,7 +62,7 @@ TEST_F(AutoPlayTest, TheFixedCommandsSetTheirIntervalClearTheFlagAndMoveOnlyTheM
     const char* item;
     std::uint32_t interval;
   } cases[] = {{"N2Minutes1", 120000}, {"N5Minutes1", 300000}, {"Off1", 0}};
-  Draws draws({0, 1, 3});  // 3, 4 and 6 minutes: never one of the fixed intervals
+  sim.draws.Queue(kIndex, {0, 1, 3});  // 3, 4 and 6 minutes: never one of the fixed intervals
   Start();
   EXPECT_EQ(Mark(), "Off1");
   for (const Case& c : cases) {
@@ -131,9 +106,10 @@ TEST_F(AutoPlayTest, TheRandomCommandDrawsUntilTheIndexDiffersFromBothHistoryLab
     Choose("Off1");
     f1->LabelTimer1.setCaption(c.label1);
     f1->LabelTimer2.setCaption(c.label2);
-    Draws draws(c.draws);
+    sim.draws.Clear();
+    sim.draws.Queue(kIndex, c.draws);
     Choose("Random3to9Minutes1");
-    EXPECT_EQ(draws.timerDraws, static_cast<int>(c.draws.size()));
+    EXPECT_EQ(sim.draws.Count(kIndex), static_cast<int>(c.draws.size()));
     EXPECT_EQ(TimerLabels(), (std::vector<std::string>{"Yes", std::to_string(c.index), c.label1}));
     EXPECT_EQ(Timer().Interval(), static_cast<std::uint32_t>((3 + c.index) * 60000));
     EXPECT_TRUE(Timer().Running());
@@ -143,7 +119,7 @@ TEST_F(AutoPlayTest, TheRandomCommandDrawsUntilTheIndexDiffersFromBothHistoryLab
 }
 
 TEST_F(AutoPlayTest, EachRandomTickPlaysARandomClipAndCountsTheNextIntervalFromItsEnd) {
-  Draws draws({1, 0, 5});  // 4, then 3, then 8 minutes
+  sim.draws.Queue(kIndex, {1, 0, 5});  // 4, then 3, then 8 minutes
   Start();
   const milliseconds t0 = sim.Now();
   Choose("Random3to9Minutes1");
@@ -162,7 +138,7 @@ TEST_F(AutoPlayTest, EachRandomTickPlaysARandomClipAndCountsTheNextIntervalFromI
 TEST_F(AutoPlayTest, FixedTicksKeepThePhaseOfTheCommandWhateverTheClipsLast) {
   Start();
   // The second tick plays the fifteen-second story, the others short clips.
-  Draws draws({}, {9, 5, 11, 12, 14});
+  sim.draws.Queue(kClip, {9, 5, 11, 12, 14});
   const milliseconds t0 = sim.Now();
   const auto from = sim.plays.size();
   Choose("N2Minutes1");
@@ -200,7 +176,7 @@ TEST_F(AutoPlayTest, ATickDueDuringAClipComesOnceAfterItAndNeverPilesUp) {
 }
 
 TEST_F(AutoPlayTest, InTheRandomModeATickDueDuringAClipCountsOnFromItsOwnClip) {
-  Draws draws({0, 2});  // 3 minutes, then 5
+  sim.draws.Queue(kIndex, {0, 2});  // 3 minutes, then 5
   Start();
   const milliseconds t0 = sim.Now();
   Choose("Random3to9Minutes1");
@@ -214,12 +190,12 @@ TEST_F(AutoPlayTest, InTheRandomModeATickDueDuringAClipCountsOnFromItsOwnClip) {
 }
 
 TEST_F(AutoPlayTest, ADoubleClickWhoseClipSpansTheDueTimeReArmsInsteadOfTheTick) {
-  Draws draws({0, 2});  // 3 minutes, then 5
+  sim.draws.Queue(kIndex, {0, 2});  // 3 minutes, then 5
   Start();
   const milliseconds t0 = sim.Now();
   Choose("Random3to9Minutes1");
   sim.AdvanceTo(t0 + minutes(3) - seconds(5));
-  draws.Clip({5});  // the fifteen-second story
+  sim.draws.Queue(kClip, {5});  // the fifteen-second story
   sim.DoubleClick(f1->Native(), OnThePicture());
   const sim::Played story = sim.plays.back();
   ASSERT_EQ(story.name, "RUMBOLD3");
@@ -243,7 +219,8 @@ TEST_F(AutoPlayTest, AnIntervalTheTimerAlreadyHasLeavesTheRunningCountAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " then " + c.second);
     f1->FormActivate(f1);  // each case from the state an activation leaves
-    Draws draws(c.indexes);
+    sim.draws.Clear();
+    sim.draws.Queue(kIndex, c.indexes);
     const milliseconds t0 = sim.Now();
     Choose(c.first);
     sim.Advance(seconds(50));
@@ -274,7 +251,7 @@ TEST_F(AutoPlayTest, TicksComeInsideTheAboutBoxsLoopInEitherMode) {
       {"N2Minutes1", 10},
       {"Random3to9Minutes1", 5},  // 3, 4, 5, 3 and 4 minutes, each after the clip before
   };
-  Draws draws({0, 1, 2, 0, 1, 2});
+  sim.draws.Queue(kIndex, {0, 1, 2, 0, 1, 2});
   Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -297,7 +274,7 @@ TEST_F(AutoPlayTest, TicksComeInsideTheAboutBoxsLoopInEitherMode) {
 }
 
 TEST_F(AutoPlayTest, TheActivationStopsTheTimerResetsTheHistoriesAndLeavesTheMark) {
-  Draws draws({3, 5});
+  sim.draws.Queue(kIndex, {3, 5});
   Start();
   Choose("Random3to9Minutes1");
   sim.Advance(minutes(6) + seconds(10));  // one tick: the history is now 5, 3
@@ -325,13 +302,11 @@ TEST_F(AutoPlayTest, TheActivationStopsTheTimerResetsTheHistoriesAndLeavesTheMar
 
 TEST_F(AutoPlayTest, TheFirstRandomIntervalAfterAnActivationIsNeverSevenMinutes) {
   Start();
-  {
-    Draws draws({4, 4, 4, 6});
-    Choose("Random3to9Minutes1");
-    EXPECT_EQ(draws.timerDraws, 4);
-    EXPECT_EQ(Timer().Interval(), 9u * 60000u);
-  }
-  // With the real generator, seeded anew by each activation.
+  sim.draws.Queue(kIndex, {4, 4, 4, 6});
+  Choose("Random3to9Minutes1");
+  EXPECT_EQ(sim.draws.Count(kIndex), 4);
+  EXPECT_EQ(Timer().Interval(), 9u * 60000u);
+  // With the generator, seeded anew by each activation.
   std::set<std::uint32_t> intervals;
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
     sim.wallClockMs = seed * 7919u;
@@ -344,19 +319,19 @@ TEST_F(AutoPlayTest, TheFirstRandomIntervalAfterAnActivationIsNeverSevenMinutes)
 }
 
 TEST_F(AutoPlayTest, TheIntervalHistorySurvivesAFixedSpellBetweenRandomRuns) {
-  Draws draws({1});
+  sim.draws.Queue(kIndex, {1});
   Start();
-  Choose("Random3to9Minutes1");  // 1: 4 minutes
-  draws.Index({1, 4, 0});        // the tick refuses 1 and 4 and takes 0
+  Choose("Random3to9Minutes1");        // 1: 4 minutes
+  sim.draws.Queue(kIndex, {1, 4, 0});  // the tick refuses 1 and 4 and takes 0
   sim.Advance(minutes(4) + seconds(5));
   ASSERT_EQ(TimerLabels(), (std::vector<std::string>{"Yes", "0", "1"}));
   Choose("N2Minutes1");
   sim.Advance(minutes(5));
   EXPECT_EQ(TimerLabels(), (std::vector<std::string>{"No", "0", "1"}));
-  draws.Index({0, 1, 0, 3});
-  const int before = draws.timerDraws;
+  sim.draws.Queue(kIndex, {0, 1, 0, 3});
+  const int before = sim.draws.Count(kIndex);
   Choose("Random3to9Minutes1");
-  EXPECT_EQ(draws.timerDraws - before, 4);
+  EXPECT_EQ(sim.draws.Count(kIndex) - before, 4);
   EXPECT_EQ(TimerLabels(), (std::vector<std::string>{"Yes", "3", "0"}));
 }
 
@@ -421,7 +396,8 @@ TEST_F(AutoPlayTest, WhenNoTimerIsLeftTheCommandIsReportedAndGoesNoFurther) {
     f1->FormActivate(f1);
     Choose("Off1");
     // 3 or 4 minutes: a random command here never draws an interval the timer already has.
-    Draws draws({0, 1});
+    sim.draws.Clear();
+    sim.draws.Queue(kIndex, {0, 1});
     Choose(c.from);
     const auto labels = TimerLabels();
     const auto messages = sim.messages.size();
@@ -450,7 +426,7 @@ TEST_F(AutoPlayTest, WhenNoTimerIsLeftTheCommandIsReportedAndGoesNoFurther) {
 }
 
 TEST_F(AutoPlayTest, ATickWhoseReArmFailsPlaysItsClipReportsAndLeavesTheTimerStopped) {
-  Draws draws({0, 3});
+  sim.draws.Queue(kIndex, {0, 3});
   Start();
   Choose("Random3to9Minutes1");
   sim.failTimers = true;
@@ -466,7 +442,7 @@ TEST_F(AutoPlayTest, ATickWhoseReArmFailsPlaysItsClipReportsAndLeavesTheTimerSto
   EXPECT_EQ(sim.plays.size(), from + 1);
 }
 
-// Three days of random auto-play with the real generator, every tick checked.
+// Three days of random auto-play with the generator's draws, every tick checked.
 TEST_F(AutoPlayTest, DaysOfRandomAutoPlayKeepEveryRule) {
   sim.wallClockMs = 31415926;
   Start();

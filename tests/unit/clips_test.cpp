@@ -11,11 +11,11 @@ TEST_F(ProgramTest, EveryClipHandlerShowsOnlyItsCastMemberPaintsThenPlaysItsClip
   for (const cat::Clip& clip : cat::Clips()) {
     SCOPED_TRACE(clip.handler);
     const bool endShown = clip.number % 2 == 0;  // the handlers leave ImageEnd as it is
-    f1->ImageEnd.setVisible(endShown);
+    f1->ImageEnd.Visible = endShown;
     const auto logAt = sim.log.size();
     f1->Handler(clip.handler)(nullptr);
     EXPECT_EQ(VisibleCast(), std::vector<std::string>{std::string(cat::CastOf(clip).picture)});
-    EXPECT_EQ(f1->ImageEnd.Visible(), endShown);
+    EXPECT_EQ(f1->ImageEnd.Visible, endShown);
     std::vector<std::string> after;
     for (auto i = logAt; i < sim.log.size(); ++i) after.push_back(sim.log[i].what);
     EXPECT_EQ(after,
@@ -42,7 +42,8 @@ int Candidates(ProgramTest& t, const std::vector<std::string>& history) {
     t.f1->LabelNumber2.setCaption(history[1]);
     t.f1->LabelNumber3.setCaption(history[2]);
     t.f1->LabelNumber4.setCaption(history[3]);
-    ScriptedRandom draws({n});
+    t.sim.draws.Clear();
+    t.sim.draws.Queue({n});
     t.f1->PlayRandom(nullptr);
     if (t.f1->LabelNumber1.Caption() == std::to_string(n)) ++accepted;
   }
@@ -50,10 +51,10 @@ int Candidates(ProgramTest& t, const std::vector<std::string>& history) {
 }
 
 TEST_F(ProgramTest, TheDrawRefusesTheFourRecentClips43Then42Then41Candidates) {
-  ScriptedRandom draws({4, 8, 4, 17});  // the activation's clip: 4 and 8 are refused
+  sim.draws.Queue({4, 8, 4, 17});  // the activation's clip: 4 and 8 are refused
   Start();
   EXPECT_EQ(Played(), std::vector<std::string>{"MARLOWE1"});
-  EXPECT_EQ(draws.ranges, (std::vector<int>{45, 45, 45, 45}));
+  EXPECT_EQ(sim.draws.ranges, (std::vector<int>{45, 45, 45, 45}));
   EXPECT_EQ(History(), (std::vector<std::string>{"17", "4", "8", "4"}));
 
   EXPECT_EQ(Candidates(*this, {"4", "8", "4", "8"}), 43);
@@ -62,7 +63,7 @@ TEST_F(ProgramTest, TheDrawRefusesTheFourRecentClips43Then42Then41Candidates) {
 }
 
 TEST_F(ProgramTest, TheHistoryShiftsOldestEndFirstAndMenuClipsAreNotRecorded) {
-  ScriptedRandom draws({17, 22});
+  sim.draws.Queue({17, 22});
   Start();
   f1->PlaySound(30, nullptr);  // from the menu: not recorded
   f1->PlayRandom(nullptr);
@@ -77,7 +78,7 @@ TEST_F(ProgramTest, AnyFiveConsecutiveRandomChoicesAreFiveDifferentClips) {
     f1->PlayRandom(nullptr);
     drawn.push_back(std::stoi(f1->LabelNumber1.Caption()));
     ASSERT_EQ(VisibleCast().size(), 1u);
-    ASSERT_FALSE(f1->ImageEnd.Visible());
+    ASSERT_FALSE(f1->ImageEnd.Visible);
   }
   std::vector<int> counts(cat::kClipCount, 0);
   for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -96,7 +97,7 @@ TEST_F(ProgramTest, HistoryTextThatIsNoNumberExcludesNothing) {
   Start();
   f1->LabelNumber2.setCaption("LabelNumber2");
   f1->LabelNumber3.setCaption("");
-  ScriptedRandom draws({8});
+  sim.draws.Queue({8});
   f1->PlayRandom(nullptr);
   EXPECT_EQ(f1->LabelNumber1.Caption(), "8");
 }

@@ -9,12 +9,59 @@ using forms::TrayAction;
 
 namespace {
 
+enum class Window { kHidden, kShown };
+enum class Item { kGreyed, kEnabled };
+
+// The main window on the screen or not, and the items that the window commands switch.
+struct MainState {
+  Window window;
+  Item minimize, restore, about;
+  friend bool operator==(const MainState&, const MainState&) = default;
+};
+
+void PrintTo(const MainState& s, std::ostream* os) {
+  auto item = [](Item i) { return i == Item::kEnabled ? " enabled" : " greyed"; };
+  *os << (s.window == Window::kShown ? "shown" : "hidden") << ", Minimize" << item(s.minimize)
+      << ", Restore" << item(s.restore) << ", About" << item(s.about);
+}
+
+// As the program starts.
+constexpr MainState kShown{.window = Window::kShown,
+                           .minimize = Item::kEnabled,
+                           .restore = Item::kGreyed,
+                           .about = Item::kEnabled};
+// After Minimize.
+constexpr MainState kHidden{.window = Window::kHidden,
+                            .minimize = Item::kGreyed,
+                            .restore = Item::kEnabled,
+                            .about = Item::kEnabled};
+// The about box open (About greyed) over a shown window, which it hid, and over a hidden one.
+constexpr MainState kBoxOverShown{.window = Window::kHidden,
+                                  .minimize = Item::kEnabled,
+                                  .restore = Item::kGreyed,
+                                  .about = Item::kGreyed};
+constexpr MainState kBoxOverHidden{.window = Window::kHidden,
+                                   .minimize = Item::kGreyed,
+                                   .restore = Item::kEnabled,
+                                   .about = Item::kGreyed};
+// Restore chosen from the tray while the box is open.
+constexpr MainState kRestoredOverBox{.window = Window::kShown,
+                                     .minimize = Item::kEnabled,
+                                     .restore = Item::kGreyed,
+                                     .about = Item::kGreyed};
+// Minimize chosen from the tray while the box is open over the shown window: the box's closing
+// shows the window again, and the items stay as Minimize left them.
+constexpr MainState kShownAsMinimized{.window = Window::kShown,
+                                      .minimize = Item::kGreyed,
+                                      .restore = Item::kEnabled,
+                                      .about = Item::kEnabled};
+
 struct CommandsTest : ProgramTest {
-  // "visible,Minimize enabled,Restore enabled,About enabled" of the main window's state.
-  std::string State() {
-    auto bit = [](bool b) { return b ? "1" : "0"; };
-    return std::string(bit(Main().mapped)) + bit(f1->MenuMinimize->Enabled) +
-           bit(f1->MenuRestore->Enabled) + bit(f1->AboutProgram1->Enabled);
+  MainState State() {
+    auto item = [](bool enabled) { return enabled ? Item::kEnabled : Item::kGreyed; };
+    return MainState{Main().mapped ? Window::kShown : Window::kHidden,
+                     item(f1->MenuMinimize->Enabled), item(f1->MenuRestore->Enabled),
+                     item(f1->AboutProgram1->Enabled)};
   }
   // The log from that entry on.
   std::vector<std::string> LogSince(std::size_t from) const {
@@ -44,7 +91,7 @@ TEST_F(CommandsTest, AlwaysOnTopTogglesMarkStyleAndHintAtOnceAndNothingElse) {
     SCOPED_TRACE(i);
     const bool onTop = i % 2 == 0;  // twice gives the start state
     Choose("MenuAlwaysOnTop", /*fromTray=*/i > 2);
-    EXPECT_EQ(f1->MenuAlwaysOnTop->Checked, onTop);
+    EXPECT_EQ(f1->MenuAlwaysOnTop->Checked(), onTop);
     EXPECT_EQ(f1->FormStyle(),
               onTop ? forms::TFormStyle::fsStayOnTop : forms::TFormStyle::fsNormal);
     EXPECT_EQ(Main().stayOnTop, onTop);
@@ -57,10 +104,8 @@ TEST_F(CommandsTest, AlwaysOnTopTogglesMarkStyleAndHintAtOnceAndNothingElse) {
     const auto menus = sim.menus.size();
     TrayChoose("");
     ASSERT_EQ(sim.menus.size(), menus + 1);
-    const auto& states = sim.menus.back().states;
-    EXPECT_NE(std::find(states.begin(), states.end(),
-                        std::string("MenuAlwaysOnTop:") + (onTop ? "1" : "0") + ":1"),
-              states.end());
+    EXPECT_EQ(sim.menus.back().Item("MenuAlwaysOnTop"),
+              (sim::ShownItem{.name = "MenuAlwaysOnTop", .checked = onTop, .enabled = true}));
   }
   EXPECT_TRUE(sim.messages.empty());
 }
@@ -69,18 +114,18 @@ TEST_F(CommandsTest, MinimizeAndRestoreSwitchTheWindowAndTheirItems) {
   struct Step {
     const char* item;
     bool fromTray;
-    const char* state;  // as State() gives it
+    MainState state;
   } steps[] = {
-      {"MenuRestore", false, "1101"},   // greyed while shown: nothing happens
-      {"MenuMinimize", false, "0011"},  // from the window
-      {"MenuMinimize", true, "0011"},   // greyed while hidden
-      {"MenuRestore", true, "1101"},    // from the tray
-      {"MenuMinimize", true, "0011"},   // both from the tray
-      {"MenuRestore", true, "1101"},    // and back
+      {"MenuRestore", false, kShown},    // greyed while shown: nothing happens
+      {"MenuMinimize", false, kHidden},  // from the window
+      {"MenuMinimize", true, kHidden},   // greyed while hidden
+      {"MenuRestore", true, kShown},     // from the tray
+      {"MenuMinimize", true, kHidden},   // both from the tray
+      {"MenuRestore", true, kShown},     // and back
   };
   Start();
   const auto cast = VisibleCast();
-  EXPECT_EQ(State(), "1101");
+  EXPECT_EQ(State(), kShown);
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.item) + (s.fromTray ? " from the tray" : ""));
     Choose(s.item, s.fromTray);
@@ -108,14 +153,19 @@ TEST_F(CommandsTest, RestoreShowsTheWindowWhereTheUserLeftItWithItsPicture) {
 
 TEST_F(CommandsTest, TheAboutBoxHidesTheShownWindowAndShowsItAgainWhenItCloses) {
   Start();
-  std::string inside;
-  sim.Post([&] { inside = State() + (About().mapped ? "+box" : ""); });
+  MainState inside{};
+  bool boxShown = false;
+  sim.Post([&] {
+    inside = State();
+    boxShown = About().mapped;
+  });
   sim.Post([&] { ClickAbout(kFree); });
   const auto from = sim.log.size();
   Choose("AboutProgram1");
-  EXPECT_EQ(inside, "0100+box");  // the items of the window alone, About greyed
-  EXPECT_EQ(State(), "1101");
-  EXPECT_EQ(f2->ModalResult(), forms::mrOk);
+  EXPECT_EQ(inside, kBoxOverShown);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(State(), kShown);
+  EXPECT_EQ(f2->ModalResult, forms::mrOk);
   // The click's clip plays with the box on the screen, then it hides.
   EXPECT_EQ(LogSince(from),
             (std::vector<std::string>{"menu", "hide Blatherby", "show About Blatherby",
@@ -126,12 +176,17 @@ TEST_F(CommandsTest, TheAboutBoxHidesTheShownWindowAndShowsItAgainWhenItCloses) 
 TEST_F(CommandsTest, TheAboutBoxOpenedFromTheTrayLeavesAHiddenWindowHidden) {
   Start();
   Choose("MenuMinimize");
-  std::string inside;
-  sim.Post([&] { inside = State() + (About().mapped ? "+box" : ""); });
+  MainState inside{};
+  bool boxShown = false;
+  sim.Post([&] {
+    inside = State();
+    boxShown = About().mapped;
+  });
   sim.Post([&] { ClickAbout(kFree); });
   Choose("AboutProgram1", /*fromTray=*/true);
-  EXPECT_EQ(inside, "0010+box");
-  EXPECT_EQ(State(), "0011");
+  EXPECT_EQ(inside, kBoxOverHidden);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(State(), kHidden);
   EXPECT_FALSE(About().mapped);
   EXPECT_EQ(Played().back(), "RUMBOLD11");
   EXPECT_EQ(sim.plays.size(), 2u);
@@ -173,41 +228,41 @@ TEST_F(CommandsTest, TheTrayRunsTheActivationOnlyWhileTheAboutBoxHasTheFocus) {
   EXPECT_LT(activationAt, menuAt);
   // What the activation leaves: timer stopped, mark kept, histories reset.
   EXPECT_FALSE(f1->Timer1.Running());
-  EXPECT_TRUE(f1->Random3to9Minutes1->Checked);
+  EXPECT_TRUE(f1->Random3to9Minutes1->Checked());
   EXPECT_EQ(f1->LabelTimer0.Caption(), "No");
   EXPECT_EQ(f1->LabelTimer1.Caption(), "4");
   EXPECT_EQ(f1->LabelTimer2.Caption(), "4");
   EXPECT_EQ(History()[1], "4");
   EXPECT_EQ(History()[2], "8");
   EXPECT_EQ(History()[3], "4");
-  EXPECT_EQ(State(), "1101");
-  EXPECT_EQ(f2->ModalResult(), forms::mrCancel);
+  EXPECT_EQ(State(), kShown);
+  EXPECT_EQ(f2->ModalResult, forms::mrCancel);
 }
 
 TEST_F(CommandsTest, MinimizeAndRestoreFromTheTrayWhileTheBoxIsOpenActOnTheMainWindow) {
   struct Case {
     bool shownBefore;
     std::vector<const char*> items;  // chosen from the tray while the box is open
-    const char* stateInside;         // after the items, About greyed
-    const char* stateAfter;
+    MainState stateInside;           // after the items
+    MainState stateAfter;
   } cases[] = {
-      {true, {}, "0100", "1101"},
-      {true, {"MenuMinimize"}, "0010", "1011"},
-      {true, {"MenuRestore"}, "0100", "1101"},  // greyed: the window was shown
-      {true, {"MenuMinimize", "MenuRestore"}, "1100", "1101"},
-      {false, {}, "0010", "0011"},
-      {false, {"MenuRestore"}, "1100", "1101"},
-      {false, {"MenuRestore", "MenuMinimize"}, "0010", "0011"},
+      {true, {}, kBoxOverShown, kShown},
+      {true, {"MenuMinimize"}, kBoxOverHidden, kShownAsMinimized},
+      {true, {"MenuRestore"}, kBoxOverShown, kShown},  // greyed: the window was shown
+      {true, {"MenuMinimize", "MenuRestore"}, kRestoredOverBox, kShown},
+      {false, {}, kBoxOverHidden, kHidden},
+      {false, {"MenuRestore"}, kRestoredOverBox, kShown},
+      {false, {"MenuRestore", "MenuMinimize"}, kBoxOverHidden, kHidden},
   };
   Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shownBefore ? "shown" : "hidden") + " then " +
                  std::to_string(c.items.size()) + " items");
     // From the start state, or the hidden one.
-    const char* start = c.shownBefore ? "1101" : "0011";
+    const MainState start = c.shownBefore ? kShown : kHidden;
     if (State() != start) Choose(c.shownBefore ? "MenuRestore" : "MenuMinimize", true);
     ASSERT_EQ(State(), start);
-    std::string inside;
+    MainState inside{};
     for (const char* item : c.items) sim.Post([this, item] { TrayChoose(item); });
     sim.Post([&] { inside = State(); });
     sim.Post([&] { ClickAbout(kFree); });
@@ -242,7 +297,7 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   for (auto* c : f2->Controls()) {
     SCOPED_TRACE(c->Name());
     auto& label = dynamic_cast<forms::TLabel&>(*c);
-    EXPECT_TRUE(label.Visible());
+    EXPECT_TRUE(label.Visible);
     EXPECT_FALSE(label.Transparent);
     EXPECT_EQ(label.Color, forms::clInfoBk);
     EXPECT_EQ((forms::Size{label.Width, label.Height}),
@@ -272,9 +327,9 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   for (std::size_t i = 0; i < f2->Controls().size(); ++i) {
     const auto* c = f2->Controls()[i];
     SCOPED_TRACE(c->Name());
-    EXPECT_EQ(ops[1 + 2 * i].kind, sim::DrawOp::Fill);
+    EXPECT_EQ(ops[1 + 2 * i].kind, sim::DrawOp::kFill);
     EXPECT_EQ(ops[1 + 2 * i].rect, c->BoundsRect());
-    EXPECT_EQ(ops[2 + 2 * i].kind, sim::DrawOp::Text);
+    EXPECT_EQ(ops[2 + 2 * i].kind, sim::DrawOp::kText);
     EXPECT_EQ(ops[2 + 2 * i].text, dynamic_cast<const forms::TLabel*>(c)->Caption());
   }
 }
@@ -295,7 +350,7 @@ TEST_F(CommandsTest, ALeftClickAnywhereOnTheBoxPlaysItsClipThenClosesIt) {
       shownAtThePlay = sim.plays.size() == playsAtClick + 1 && About().mapped;
     });
     Choose("AboutProgram1");
-    EXPECT_EQ(f2->ModalResult(), forms::mrOk);
+    EXPECT_EQ(f2->ModalResult, forms::mrOk);
     EXPECT_TRUE(shownAtThePlay);  // the box hides once its modal loop has ended
     EXPECT_EQ(Played().back(), "RUMBOLD11");
     EXPECT_EQ(sim.plays.size(), playsAtClick + 1);
@@ -337,11 +392,11 @@ TEST_F(CommandsTest, WhatIsNoClickLeavesTheBoxOpenAndACloseRequestCancelsIt) {
     const auto plays = sim.plays.size();
     bool stillOpen = false;
     sim.Post(c.input);
-    sim.Post([&] { stillOpen = About().mapped && f2->ModalResult() == forms::mrNone; });
+    sim.Post([&] { stillOpen = About().mapped && f2->ModalResult == forms::mrNone; });
     sim.Post([&] { sim.CloseRequest(f2->Native()); });
     Choose("AboutProgram1");
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(f2->ModalResult(), forms::mrCancel);
+    EXPECT_EQ(f2->ModalResult, forms::mrCancel);
     EXPECT_EQ(sim.plays.size(), plays);
     EXPECT_FALSE(About().mapped);
     EXPECT_TRUE(Main().mapped);
@@ -454,7 +509,7 @@ TEST_P(EndTest, EachRoadEndsTheRunWithTheClosingSequenceAtMostOnce) {
     EXPECT_NE(played.front(), "END");
   }
 
-  EXPECT_EQ(f1->ImageEnd.Visible(), road.closingSequence);
+  EXPECT_EQ(f1->ImageEnd.Visible, road.closingSequence);
   if (road.closingSequence) {
     EXPECT_TRUE(VisibleCast().empty());
   }

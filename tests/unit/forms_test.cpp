@@ -1,5 +1,6 @@
 // The forms layer's own rules on the simulated backend: timer semantics, the activation rule,
-// modal showing, painting and hit testing, centring, radio items, clicks, closing, bitmaps.
+// modal showing, painting and hit testing, centring, radio items, clicks, closing, bitmaps,
+// random draws.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -114,6 +115,14 @@ TEST_F(Fixture, AnIdleApplicationAsksForNoWakeUp) {
   EXPECT_THROW(sim.ProcessEventsUntil([] { return false; }), sim::Stalled);
 }
 
+TEST_F(Fixture, ADrawOverAnEmptyRangeIsZeroAndAsksTheBackendNothing) {
+  sim.draws.Queue({5});
+  EXPECT_EQ(app.Random(0), 0);
+  EXPECT_EQ(app.Random(-3), 0);
+  EXPECT_TRUE(sim.draws.ranges.empty());
+  EXPECT_EQ(app.Random(10), 5);
+}
+
 // ---- The activation rule ----
 
 TEST_F(Fixture, ActivationComesOnlyWhenTheFocusEntersAnotherForm) {
@@ -137,7 +146,7 @@ TEST_F(Fixture, AFocusReportForAHiddenFormIsStaleAndActivatesNothing) {
   main.Hide();
   sim.Post([&] {
     sim.FocusIn(main.Native());  // the desktop's late report of the focus it had before
-    dialog.setModalResult(mrOk);
+    dialog.ModalResult = mrOk;
   });
   dialog.ShowModal();
   EXPECT_EQ(main.activations, 1);
@@ -149,7 +158,7 @@ TEST_F(Fixture, ModalShowingSwapsTheFocusedFormSilentlyAndPutsItBack) {
   TForm* focusedInside = nullptr;
   sim.Post([&] {
     focusedInside = app.FocusedForm();
-    dialog.setModalResult(mrOk);
+    dialog.ModalResult = mrOk;
   });
   EXPECT_EQ(dialog.ShowModal(), mrOk);
   EXPECT_EQ(focusedInside, &dialog);
@@ -162,7 +171,7 @@ TEST_F(Fixture, ModalShowingSwapsTheFocusedFormSilentlyAndPutsItBack) {
 TEST_F(Fixture, FocusEnteringTheMainFormDuringAModalLoopActivatesIt) {
   Box main(app, "Main", true), dialog(app, "Dialog");
   sim.Post([&] { app.BringToForeground(main); });
-  sim.Post([&] { dialog.setModalResult(mrOk); });
+  sim.Post([&] { dialog.ModalResult = mrOk; });
   dialog.ShowModal();
   EXPECT_EQ(main.activations, 2);
 }
@@ -251,7 +260,7 @@ TEST_F(Fixture, ControlsPaintInChildOrderClippedToTheirFramesAndTheClientArea) {
   EXPECT_EQ(box.ControlAt(Point{50, 12}), &over);  // the later one wins
   EXPECT_EQ(box.ControlAt(Point{50, 30}), &under);
   EXPECT_EQ(box.ControlAt(Point{5, 5}), nullptr);
-  over.setVisible(false);
+  over.Visible = false;
   EXPECT_EQ(box.ControlAt(Point{50, 12}), &under);    // hidden controls take no mouse
   EXPECT_EQ(box.ControlAt(Point{100, 12}), nullptr);  // outside the client area
 }
@@ -292,15 +301,15 @@ TEST(Menu, CheckingARadioItemClearsItsGroupOnly) {
   c.setChecked(true);
   d.setChecked(true);
   b.setChecked(true);
-  EXPECT_FALSE(a.Checked);
-  EXPECT_TRUE(b.Checked);
-  EXPECT_TRUE(c.Checked);
-  EXPECT_TRUE(d.Checked);
+  EXPECT_FALSE(a.Checked());
+  EXPECT_TRUE(b.Checked());
+  EXPECT_TRUE(c.Checked());
+  EXPECT_TRUE(d.Checked());
 }
 
 TEST_F(Fixture, OnlyAnEnabledBoundLeafRunsAndOnlyAfterTheMenuClosed) {
   Box box(app, "Box", true);
-  TPopupMenu menu("M");
+  TPopupMenu menu(box, "M");
   std::vector<std::string> ran;
   auto& leaf = menu.Items.Add(std::make_unique<TMenuItem>("Leaf", "Leaf"));
   leaf.OnClick = [&](TObject* sender) {

@@ -17,6 +17,7 @@ struct Row {
   int children;
 };
 
+// These tables are written out from the window definition's menu, not taken from main.cpp's.
 constexpr Row kTopLevel[] = {
     {"AboutProgram1", "About Program", "", "AboutProgram1Click", 0},
     {"N3", "-", "", "", 0},
@@ -47,7 +48,7 @@ constexpr Row kTimerItems[] = {
     {"Off1", "Timer  Off", "radio checked", "SetRandomOff", 0},
 };
 
-// Each group's items in order, by the clip handler each calls.
+// Each group's items in order, by the clip handler each calls, as the window definition has them.
 const std::vector<std::pair<const char*, std::vector<int>>> kGroups = {
     {"MenuRumbold", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 43}},
     {"MenuOsric", {25, 44}},
@@ -67,7 +68,7 @@ void ExpectRow(const forms::TMenuItem& item, const Row& row) {
   const std::string state = row.state;
   EXPECT_EQ(item.Name(), row.name);
   EXPECT_EQ(item.Caption, row.caption);
-  EXPECT_EQ(item.Checked, state.find("checked") != std::string::npos);
+  EXPECT_EQ(item.Checked(), state.find("checked") != std::string::npos);
   EXPECT_EQ(item.Enabled, state != "disabled");
   EXPECT_EQ(item.RadioItem, state.starts_with("radio"));
   EXPECT_EQ(item.GroupIndex, 0);
@@ -95,7 +96,7 @@ TEST_F(ProgramTest, TheMenuIsBuiltAsTheDefinitionGivesIt) {
       EXPECT_EQ(items[i]->Name(), clip.menuItem);
       EXPECT_EQ(items[i]->Caption, clip.caption);
       EXPECT_TRUE(items[i]->Enabled);
-      EXPECT_FALSE(items[i]->Checked);
+      EXPECT_FALSE(items[i]->Checked());
       EXPECT_FALSE(items[i]->RadioItem);
       EXPECT_LE(items[i]->Caption.size(), 40u);
       // The item plays its clip.
@@ -161,9 +162,11 @@ TEST_F(ProgramTest, AStateChangedThroughOnePlaceShowsInTheOther) {
   Start();
   Choose("MenuAlwaysOnTop", /*fromTray=*/true);
   Choose("");  // the window's menu, closed again
-  const auto& states = sim.menus.back().states;
-  EXPECT_NE(std::find(states.begin(), states.end(), "MenuAlwaysOnTop:0:1"), states.end());
-  EXPECT_NE(std::find(states.begin(), states.end(), "MenuRestore:0:0"), states.end());
+  const sim::MenuShown& menu = sim.menus.back();
+  EXPECT_EQ(menu.Item("MenuAlwaysOnTop"),
+            (sim::ShownItem{.name = "MenuAlwaysOnTop", .checked = false, .enabled = true}));
+  EXPECT_EQ(menu.Item("MenuRestore"),
+            (sim::ShownItem{.name = "MenuRestore", .checked = false, .enabled = false}));
 }
 
 TEST_F(ProgramTest, ChoosingAGreyedItemOrASubmenuRunsNothing) {

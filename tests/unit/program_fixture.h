@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,26 +13,6 @@
 #include "app/main.h"
 #include "forms/forms.h"
 #include "sim/sim_backend.h"
-
-// Draws that a test dictates; once they run out, the real generator goes on.
-class ScriptedRandom {
- public:
-  explicit ScriptedRandom(std::deque<int> draws = {}) : draws_(std::move(draws)) {
-    forms::SetRandomSource([this](int r) { return Next(r); });
-  }
-  ~ScriptedRandom() { forms::SetRandomSource({}); }
-  std::vector<int> ranges;
-
- private:
-  int Next(int range) {
-    ranges.push_back(range);
-    if (draws_.empty()) return forms::GeneratorDraw(range);
-    const int v = draws_.front();
-    draws_.pop_front();
-    return v;
-  }
-  std::deque<int> draws_;
-};
 
 struct ProgramTest : ::testing::Test {
   sim::SimBackend sim;
@@ -67,7 +46,7 @@ struct ProgramTest : ::testing::Test {
   std::vector<std::string> VisibleCast() const {
     std::vector<std::string> names;
     for (auto* p : f1->CastPictures())
-      if (p->Visible()) names.push_back(p->Name());
+      if (p->Visible) names.push_back(p->Name());
     return names;
   }
   std::vector<std::string> History() const {

@@ -190,7 +190,7 @@ TEST_F(MenuTest, ActionsFollowTheItems) {
   Add(root, "Amp", "Fish & Chips");
   Add(root, "Sep", "-");
   TMenuItem& on = Add(root, "On", "Always On Top");
-  on.Checked = true;
+  on.setChecked(true);
   Add(root, "Off", "Restore").Enabled = false;
   TMenuItem& timer = Add(root, "Timer", "Set Timer");
   for (const char* name : {"Two", "Five", "TimerOff"}) {

@@ -104,6 +104,7 @@ constexpr const char* kPlain = "fmt 16|data";
 constexpr const char* kFact = "fmt 16|fact 4|data";
 constexpr const char* kTrailing = "fmt 16|data|alia 34|mark 66";
 
+// Written out from the clip table the clips were made from (tools/clip_table.py).
 constexpr ClipCase kClips[] = {
     {"tuppence1", 8, 8000, kPlain, Odd::kEven},
     {"fenn1", 8, 8000, kPlain, Odd::kEven},
@@ -363,6 +364,7 @@ struct PictureCase {
   int bits;
 };
 
+// Written out from the pictures as the generators in tools/ draw them.
 constexpr PictureCase kPictures[] = {
     {"ImageRumbold", 100, 24}, {"ImageFenn", 88, 24},       {"ImageMarlowe", 100, 24},
     {"ImageAnsel", 77, 24},    {"ImageOrrin", 100, 24},     {"ImageOsric", 100, 24},

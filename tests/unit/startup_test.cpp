@@ -10,13 +10,13 @@ using forms::Point;
 namespace {
 
 TEST_F(ProgramTest, StartUpPlacesTheTrayShowsTheWindowAndPlaysOneClipBeforeTheLoop) {
-  ScriptedRandom draws({17});
+  sim.draws.Queue({17});
   Start();
   // Tray before the first showing; the picture painted before its clip plays.
   EXPECT_EQ(sim.Log(), (std::vector<std::string>{"tray placed", "show Blatherby", "paint Blatherby",
                                                  "play MARLOWE1"}));
   EXPECT_EQ(VisibleCast(), (std::vector<std::string>{"ImageMarlowe"}));
-  EXPECT_FALSE(f1->ImageEnd.Visible());
+  EXPECT_FALSE(f1->ImageEnd.Visible);
   EXPECT_EQ(application->Title, "Blatherby");
   EXPECT_EQ(application->MainForm, f1);
   ASSERT_NE(f2, nullptr);
@@ -24,7 +24,7 @@ TEST_F(ProgramTest, StartUpPlacesTheTrayShowsTheWindowAndPlaysOneClipBeforeTheLo
 }
 
 TEST_F(ProgramTest, TheActivationHandlerResetsTheStateAndTouchesNoMenuItem) {
-  ScriptedRandom draws({17});
+  sim.draws.Queue({17});
   Start();
   EXPECT_EQ(History(), (std::vector<std::string>{"17", "4", "8", "4"}));
   EXPECT_EQ(f1->LabelTimer0.Caption(), "No");
@@ -32,8 +32,8 @@ TEST_F(ProgramTest, TheActivationHandlerResetsTheStateAndTouchesNoMenuItem) {
   EXPECT_EQ(f1->LabelTimer2.Caption(), "4");
   EXPECT_EQ(f1->Timer1.Interval(), 0u);
   EXPECT_FALSE(f1->Timer1.Running());
-  EXPECT_TRUE(f1->Off1->Checked);
-  EXPECT_TRUE(f1->MenuAlwaysOnTop->Checked);
+  EXPECT_TRUE(f1->Off1->Checked());
+  EXPECT_TRUE(f1->MenuAlwaysOnTop->Checked());
   EXPECT_FALSE(f1->MenuRestore->Enabled);
   // The 12-second count of the definition never fires.
   sim.Advance(std::chrono::minutes(10));
@@ -74,7 +74,8 @@ TEST_F(ProgramTest, TheActivationHandlerSeedsFromTheWallClock) {
   EXPECT_GT(seen.size(), 5u);
 }
 
-// Where each picture draws its bitmap, and the frame that takes its double-click.
+// Where each picture draws its bitmap, and the frame that takes its double-click. Written out from
+// the window definition's pictures and the bitmaps' sizes, not taken from main.cpp's table.
 struct Placement {
   const char* picture;
   Point bitmapAt;
@@ -101,20 +102,20 @@ TEST_F(ProgramTest, EachPictureDrawsItsBitmapAtItsPlaceAndNothingElseIsDrawn) {
   const forms::Rect client{0, 0, 134, 105};
   for (const Placement& p : kPlacements) {
     SCOPED_TRACE(p.picture);
-    for (auto* c : f1->Controls()) c->setVisible(false);
+    for (auto* c : f1->Controls()) c->Visible = false;
     forms::TImage* image = f1->Picture(p.picture);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Picture.width, p.bitmapWidth);
     ASSERT_EQ(image->Picture.height, 100);
-    image->setVisible(true);
+    image->Visible = true;
     f1->Repaint();
     auto& w = Main();
     ASSERT_EQ(w.ops.size(), 2u);  // the black background, then the one bitmap
-    EXPECT_EQ(w.ops[0].kind, sim::DrawOp::Fill);
+    EXPECT_EQ(w.ops[0].kind, sim::DrawOp::kFill);
     EXPECT_EQ(w.ops[0].rect, client);
-    EXPECT_EQ(w.ops[1].kind, sim::DrawOp::Bitmap);
+    EXPECT_EQ(w.ops[1].kind, sim::DrawOp::kBitmap);
     EXPECT_EQ((Point{w.ops[1].rect.left, w.ops[1].rect.top}), p.bitmapAt);
-    EXPECT_EQ(w.ops[1].clip, p.frame.intersected(client));
+    EXPECT_EQ(w.ops[1].clip, p.frame.Intersected(client));
     // On the screen: the bitmap's own pixels where it lies, black elsewhere.
     const forms::Bitmap& b = image->Picture;
     for (int y = 0; y < 105; ++y)
@@ -150,9 +151,9 @@ TEST_F(ProgramTest, ADoubleClickInTheVisiblePicturesFramePlaysAClipOutsideItNoth
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.visible) + " at " + std::to_string(c.at.x) + "," +
                  std::to_string(c.at.y));
-    for (auto* p : f1->CastPictures()) p->setVisible(false);
-    f1->ImageEnd.setVisible(false);
-    f1->Picture(c.visible)->setVisible(true);
+    for (auto* p : f1->CastPictures()) p->Visible = false;
+    f1->ImageEnd.Visible = false;
+    f1->Picture(c.visible)->Visible = true;
     const auto before = sim.plays.size();
     sim.DoubleClick(f1->Native(), c.at);
     EXPECT_EQ(sim.plays.size() - before, c.plays ? 1u : 0u);

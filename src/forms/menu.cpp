@@ -1,0 +1,45 @@
+#include "forms/menu.h"
+
+#include "forms/application.h"
+#include "forms/form.h"
+
+namespace forms {
+
+TMenuItem::TMenuItem(std::string name, std::string caption)
+    : TComponent(std::move(name)), Caption(std::move(caption)) {}
+
+TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
+  item->parent_ = this;
+  items_.push_back(std::move(item));
+  return *items_.back();
+}
+
+void TMenuItem::setChecked(bool checked) {
+  checked_ = checked;
+  if (!checked || !RadioItem || !parent_) return;
+  for (auto& sibling : parent_->items_) {
+    if (sibling.get() != this && sibling->RadioItem && sibling->GroupIndex == GroupIndex)
+      sibling->checked_ = false;
+  }
+}
+
+TMenuItem* TMenuItem::Find(std::string_view name) {
+  if (Name() == name) return this;
+  for (auto& item : items_) {
+    if (TMenuItem* found = item->Find(name)) return found;
+  }
+  return nullptr;
+}
+
+TPopupMenu::TPopupMenu(TForm& owner, std::string name)
+    : TComponent(name), Items(name + ".Items", ""), owner_(owner) {}
+
+void TPopupMenu::Popup(int x, int y) {
+  TApplication& app = owner_.App();
+  TMenuItem* chosen = app.Native().PopupMenu(Items, Point{x, y}, Alignment);
+  // The menu is closed by now; a submenu or a greyed item runs nothing.
+  if (!chosen || !chosen->Enabled || !chosen->Items().empty() || !chosen->OnClick) return;
+  app.Dispatch([chosen] { chosen->OnClick(chosen); });
+}
+
+}  // namespace forms

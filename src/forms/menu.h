@@ -1,0 +1,57 @@
+// Menus: the items (TMenuItem, a tree with check marks and radio groups) and the popup menu
+// (TPopupMenu) that the window and the tray icon open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/component.h"
+#include "forms/types.h"
+
+namespace forms {
+
+class TForm;
+
+class TMenuItem : public TComponent {
+ public:
+  TMenuItem(std::string name, std::string caption);
+  std::string Caption;  // "-" makes a separator
+  bool Checked() const { return checked_; }
+  // Sets the mark; a radio item being checked clears its radio siblings of the same group.
+  void setChecked(bool checked);
+  bool Enabled = true;
+  bool RadioItem = false;
+  int GroupIndex = 0;
+  TNotifyEvent OnClick;
+  TMenuItem* Parent() const { return parent_; }
+  const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
+  TMenuItem& Add(std::unique_ptr<TMenuItem> item);
+  bool IsSeparator() const { return Caption == "-"; }
+  // The item of this name at any depth below (or this one), nullptr if none.
+  TMenuItem* Find(std::string_view name);
+
+ private:
+  bool checked_ = false;
+  TMenuItem* parent_ = nullptr;
+  std::vector<std::unique_ptr<TMenuItem>> items_;
+};
+
+// The menu of a form, opened by a right click on it, the context key or its tray icon.
+class TPopupMenu : public TComponent {
+ public:
+  TPopupMenu(TForm& owner, std::string name);
+  TMenuItem Items;
+  TPopupAlignment Alignment = TPopupAlignment::paLeft;
+  bool AutoPopup = true;
+  // Opens the menu at a screen point, waits for it to close, then runs the chosen item.
+  void Popup(int x, int y);
+  TMenuItem* Find(std::string_view name) { return Items.Find(name); }
+  TForm& Owner() const { return owner_; }
+
+ private:
+  TForm& owner_;
+};
+
+}  // namespace forms
