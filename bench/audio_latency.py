@@ -22,8 +22,16 @@ def canonical_wave(clip, path):
     """The clip's own samples in the plainest layout, so that paplay's reader takes it."""
     fmt, data = clip.fmt_bytes, clip.data
     pad = b"\0" if len(data) % 2 else b""
-    body = b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt + b"data" + \
-        struct.pack("<I", len(data)) + data + pad
+    body = (
+        b"WAVE"
+        + b"fmt "
+        + struct.pack("<I", 16)
+        + fmt
+        + b"data"
+        + struct.pack("<I", len(data))
+        + data
+        + pad
+    )
     path.write_bytes(b"RIFF" + struct.pack("<I", len(body)) + body)
 
 
@@ -38,8 +46,11 @@ def main():
         sys.exit("not installed: " + " ".join(rig.missing_tools()))
 
     clips = rig.clips()
-    clip = next(c for c in clips if c.name.lower() == args.clip.lower()) if args.clip else \
-        min(clips, key=lambda c: c.seconds)
+    clip = (
+        next(c for c in clips if c.name.lower() == args.clip.lower())
+        if args.clip
+        else min(clips, key=lambda c: c.seconds)
+    )
     server = rig.PulseServer()
     wav = server.dir / f"{clip.name}.wav"
     canonical_wave(clip, wav)
@@ -51,14 +62,16 @@ def main():
     sink_us = server.sink_latency_us()
     plays = []  # (who, call_ns, return_ns, ok)
     for _ in range(args.runs):
-        out = subprocess.run([player, clip.name], env=server.client_env(), capture_output=True,
-                             text=True, timeout=30).stdout
-        (_, ok, call_ns, return_ns), = rig.parse_player(out)
+        out = subprocess.run(
+            [player, clip.name], env=server.client_env(), capture_output=True, text=True, timeout=30
+        ).stdout
+        ((_, ok, call_ns, return_ns),) = rig.parse_player(out)
         plays.append(("ours", call_ns, return_ns, ok))
         time.sleep(args.gap)
         call_ns = time.monotonic_ns()
-        r = subprocess.run(["paplay", str(wav)], env=server.client_env(), capture_output=True,
-                           timeout=30)
+        r = subprocess.run(
+            ["paplay", str(wav)], env=server.client_env(), capture_output=True, timeout=30
+        )
         plays.append(("paplay", call_ns, time.monotonic_ns(), r.returncode == 0))
         time.sleep(args.gap)
     time.sleep(0.3)
@@ -77,8 +90,10 @@ def main():
         figures[who][0].append(h.start_latency_ms)
         figures[who][1].append(h.return_after_end_ms)
 
-    print(f"clip {clip.name}: {clip.rate} Hz {clip.bits}-bit, {clip.seconds:.3f} s; "
-          f"{args.runs} runs each, null sink at {rig.RATE} Hz")
+    print(
+        f"clip {clip.name}: {clip.rate} Hz {clip.bits}-bit, {clip.seconds:.3f} s; "
+        f"{args.runs} runs each, null sink at {rig.RATE} Hz"
+    )
     print(f"{'median ms':<28}{'ours':>8}{'paplay':>8}{'ours/paplay':>13}")
     for i, what in enumerate(("call -> first sample", "last sample -> return")):
         ours = statistics.median(figures["ours"][i])
@@ -86,8 +101,10 @@ def main():
         # Below the recording clock's millisecond a ratio says nothing but "about nothing".
         ratio = f"{ours / ref:.2f}" if ours >= 1 and ref >= 1 else f"< {1 / max(ref, 1):.2f}"
         print(f"{what:<28}{ours:8.1f}{ref:8.1f}{ratio:>13}")
-    print(f"(sink latency {sink_us} us when measuring began; the recording's clock is as fine as "
-          "the sink's render block, about a millisecond)")
+    print(
+        f"(sink latency {sink_us} us when measuring began; the recording's clock is as fine as "
+        "the sink's render block, about a millisecond)"
+    )
 
 
 if __name__ == "__main__":

@@ -20,4 +20,4 @@ BUILD_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libxcb1-dev libpul
 # with taskbar and tray, tools that drive it and look at it), the sound server, the fuzzer.
 TEST_PACKAGES=(libgtest-dev xvfb xauth icewm xdotool x11-utils x11-apps wmctrl imagemagick
                python3 python3-pil python3-numpy pulseaudio pulseaudio-utils sox
-               clang-14 libclang-rt-14-dev clang-format)
+               clang-14 libclang-rt-14-dev clang-format black flake8)

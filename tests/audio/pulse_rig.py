@@ -75,10 +75,16 @@ class PulseServer:
 
     def base_env(self):
         """An environment that reaches no sound server and no desktop."""
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("PULSE_SERVER", "DISPLAY", "WAYLAND_DISPLAY", "PULSE_SINK")}
-        env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime),
-                   DBUS_SESSION_BUS_ADDRESS="disabled:")
+        env = {
+            k: v
+            for k, v in os.environ.items()
+            if k not in ("PULSE_SERVER", "DISPLAY", "WAYLAND_DISPLAY", "PULSE_SINK")
+        }
+        env.update(
+            HOME=str(self.home),
+            XDG_RUNTIME_DIR=str(self.runtime),
+            DBUS_SESSION_BUS_ADDRESS="disabled:",
+        )
         return env
 
     def client_env(self):
@@ -87,10 +93,15 @@ class PulseServer:
         return env
 
     def start(self):
-        argv = ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
-                f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.socket}",
-                f"--load=module-null-sink sink_name={SINK} rate={RATE} channels=1",
-                "--load=module-always-sink"]
+        argv = [
+            "pulseaudio",
+            "--daemonize=no",
+            "-n",
+            "--exit-idle-time=-1",
+            f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.socket}",
+            f"--load=module-null-sink sink_name={SINK} rate={RATE} channels=1",
+            "--load=module-always-sink",
+        ]
         with open(self.log, "ab") as log:
             self.proc = spawn(argv, self.base_env(), stdout=log, stderr=log)
         deadline = time.monotonic() + 10
@@ -101,8 +112,14 @@ class PulseServer:
         self.pactl("set-default-sink", SINK)
 
     def pactl(self, *args):
-        return subprocess.run(["pactl", *args], env=self.client_env(), capture_output=True,
-                              text=True, timeout=10, check=True).stdout
+        return subprocess.run(
+            ["pactl", *args],
+            env=self.client_env(),
+            capture_output=True,
+            text=True,
+            timeout=10,
+            check=True,
+        ).stdout
 
     def pactl_ok(self, *args):
         try:
@@ -146,9 +163,17 @@ class Recorder:
         self.log = server.dir / "rec.log"
         self.err = server.dir / "rec.err"
         with open(self.err, "wb") as err:
-            self.proc = spawn([str(Path(bin_dir) / "blr_audio_record"), f"{SINK}.monitor",
-                               str(self.raw), str(self.log)], server.client_env(),
-                              stdout=err, stderr=err)
+            self.proc = spawn(
+                [
+                    str(Path(bin_dir) / "blr_audio_record"),
+                    f"{SINK}.monitor",
+                    str(self.raw),
+                    str(self.log),
+                ],
+                server.client_env(),
+                stdout=err,
+                stderr=err,
+            )
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
@@ -179,6 +204,7 @@ class Recording:
 
 # ---- clips ----
 
+
 class Clip:
     """A WAVE file decoded here, independently of the player's reader."""
 
@@ -189,8 +215,8 @@ class Clip:
         assert b[:4] == b"RIFF" and b[8:12] == b"WAVE", path
         pos, fmt, data = 12, None, None
         while pos + 8 <= len(b) and (fmt is None or data is None):
-            tag, size = b[pos:pos + 4], struct.unpack("<I", b[pos + 4:pos + 8])[0]
-            body = b[pos + 8:pos + 8 + size]
+            tag, size = b[pos : pos + 4], struct.unpack("<I", b[pos + 4 : pos + 8])[0]
+            body = b[pos + 8 : pos + 8 + size]
             if tag == b"fmt ":
                 self.fmt_bytes = body[:16]
                 fmt = struct.unpack("<HHIIHH", self.fmt_bytes)
@@ -199,7 +225,7 @@ class Clip:
             pos += 8 + size + (size & 1)
         _, self.channels, self.rate, _, align, self.bits = fmt
         self.frames = len(data) // align
-        data = data[:self.frames * align]
+        data = data[: self.frames * align]
         self.data = data
         if self.bits == 8:
             x = (np.frombuffer(data, dtype=np.uint8).astype(np.float64) - 128.0) / 128.0
@@ -242,6 +268,7 @@ def shortest_of_each_format(all_clips):
 
 # ---- analysis ----
 
+
 def _best_lag(region, ref):
     """The offset of ref in region with the highest normalised correlation, and that value."""
     n = len(region) + len(ref)
@@ -249,9 +276,9 @@ def _best_lag(region, ref):
     corr = np.fft.irfft(np.fft.rfft(region, size) * np.conj(np.fft.rfft(ref, size)), size)
     lags = len(region) - len(ref) + 1
     corr = corr[:lags]
-    energy = np.cumsum(np.concatenate(([0.0], region ** 2)))
-    window = energy[len(ref):len(ref) + lags] - energy[:lags]
-    ref_energy = np.sum(ref ** 2)
+    energy = np.cumsum(np.concatenate(([0.0], region**2)))
+    window = energy[len(ref) : len(ref) + lags] - energy[:lags]
+    ref_energy = np.sum(ref**2)
     # The floor keeps near-silent windows (where the running sum's rounding dominates) from
     # scoring high: a window with a thousandth of the clip's energy cannot be the clip.
     norm = np.sqrt(np.maximum(window, 1e-3 * ref_energy) * ref_energy)
@@ -276,8 +303,9 @@ def analyse(recording, clip, call_ns, return_ns):
     t0 = recording.t0_near(call_ns - 500_000_000, return_ns + 500_000_000)
     ref = clip.at_sink_rate()
     a = max(0, (call_ns - t0) * RATE // 1_000_000_000 - RATE // 20)
-    b = min(len(recording.samples),
-            (return_ns - t0) * RATE // 1_000_000_000 + len(ref) // 4 + RATE // 5)
+    b = min(
+        len(recording.samples), (return_ns - t0) * RATE // 1_000_000_000 + len(ref) // 4 + RATE // 5
+    )
     region = recording.samples[a:b]
     if len(region) < len(ref):
         raise RuntimeError(f"{clip.name}: the recording does not cover the play")
@@ -290,27 +318,37 @@ def analyse(recording, clip, call_ns, return_ns):
     ref_act = _active(ref, level)
     pad = RATE // 10
     lo = max(0, a + k - pad)
-    rec_act = _active(recording.samples[lo:a + k + len(ref) + pad], level)
+    rec_act = _active(recording.samples[lo : a + k + len(ref) + pad], level)
     if ref_act is None or rec_act is None:
         raise RuntimeError(f"{clip.name}: silent")
     rec_act = (rec_act[0] + lo - (a + k), rec_act[1] + lo - (a + k))  # relative to the clip
     length_err_ms = ((rec_act[1] - rec_act[0]) - (ref_act[1] - ref_act[0])) * 1000 / RATE
 
     # Drift: the first and the last quarter of the sound, each matched on its own near the global
-    # offset. A clip played at a wrong rate (11025 for 11127) slides by milliseconds over its length.
+    # offset. A clip played at a wrong rate (11025 for 11127) slides by milliseconds over its
+    # length.
     q = (ref_act[1] - ref_act[0]) // 4
     slack = RATE // 100
     lags = []
     for begin in (ref_act[0], ref_act[1] - q):
         lo = max(0, a + k + begin - slack)
-        lk, _ = _best_lag(recording.samples[lo:a + k + begin + q + slack], ref[begin:begin + q])
+        lk, _ = _best_lag(recording.samples[lo : a + k + begin + q + slack], ref[begin : begin + q])
         lags.append(lo + lk - (a + k + begin))
     drift_ms = (lags[1] - lags[0]) * 1000 / RATE
 
-    return Heard(name=clip.name, rate=clip.rate, bits=clip.bits, seconds=clip.seconds,
-                 correlation=corr, start_latency_ms=(start_ns - call_ns) / 1e6,
-                 return_after_end_ms=(return_ns - end_ns) / 1e6, drift_ms=drift_ms,
-                 length_err_ms=length_err_ms, ref_active=ref_act, rec_active=rec_act)
+    return Heard(
+        name=clip.name,
+        rate=clip.rate,
+        bits=clip.bits,
+        seconds=clip.seconds,
+        correlation=corr,
+        start_latency_ms=(start_ns - call_ns) / 1e6,
+        return_after_end_ms=(return_ns - end_ns) / 1e6,
+        drift_ms=drift_ms,
+        length_err_ms=length_err_ms,
+        ref_active=ref_act,
+        rec_active=rec_act,
+    )
 
 
 def parse_player(stdout):

@@ -30,6 +30,7 @@ _TAIL = int(0.05 * RATE)
 
 # --- WAVE files ------------------------------------------------------------------------------
 
+
 class WaveError(ValueError):
     pass
 
@@ -49,9 +50,9 @@ def read_wave(path):
     data = None
     off = 12
     while off + 8 <= len(b):
-        cid = b[off:off + 4]
+        cid = b[off : off + 4]
         size = struct.unpack_from("<I", b, off + 4)[0]
-        body = b[off + 8:min(len(b), off + 8 + size)]
+        body = b[off + 8 : min(len(b), off + 8 + size)]
         if cid == b"fmt ":
             if len(body) < 16:
                 raise WaveError(f"{path}: short fmt chunk")
@@ -63,7 +64,7 @@ def read_wave(path):
         if size % 2 and nxt < len(b):
             # The pad byte is required but some writers leave it out: trust whichever position
             # starts something that looks like a chunk.
-            if _looks_like_id(b[nxt + 1:nxt + 5]) or not _looks_like_id(b[nxt:nxt + 4]):
+            if _looks_like_id(b[nxt + 1 : nxt + 5]) or not _looks_like_id(b[nxt : nxt + 4]):
                 nxt += 1
         off = nxt
     if fmt is None or data is None:
@@ -74,11 +75,11 @@ def read_wave(path):
     width = bits // 8
     frame = max(align, width * channels)
     n = len(data) // frame
-    raw = np.frombuffer(data[:n * frame], dtype=np.uint8).reshape(n, frame)
+    raw = np.frombuffer(data[: n * frame], dtype=np.uint8).reshape(n, frame)
     if bits == 8:
         chans = (raw[:, :channels].astype(np.float64) - 128.0) / 128.0
     else:
-        chans = raw[:, :2 * channels].copy().view("<i2").astype(np.float64) / 32768.0
+        chans = raw[:, : 2 * channels].copy().view("<i2").astype(np.float64) / 32768.0
     return rate, chans.mean(axis=1)
 
 
@@ -108,6 +109,7 @@ def write_wave(path, x, rate=RATE):
 
 # --- finding sound in a recording --------------------------------------------------------------
 
+
 def loud(x):
     return np.flatnonzero(np.abs(x) > THRESHOLD)
 
@@ -135,7 +137,7 @@ class Template:
             raise WaveError(f"{path}: silent clip")
         self.onset, self.offset = int(on[0]), int(on[-1]) + 1
         # What the matcher compares: the clip from its first sound to its last.
-        self.body = self.samples[self.onset:self.offset]
+        self.body = self.samples[self.onset : self.offset]
         self.norm = float(np.sqrt(np.dot(self.body, self.body)))
         self.seconds = len(self.samples) / RATE
 
@@ -149,8 +151,13 @@ class Heard:
     """One clip found in a recording: its name, where it lies (samples), how sure the match is."""
 
     def __init__(self, name, start, end, score, runner_up):
-        self.name, self.start, self.end, self.score, self.runner_up = (name, start, end, score,
-                                                                       runner_up)
+        self.name, self.start, self.end, self.score, self.runner_up = (
+            name,
+            start,
+            end,
+            score,
+            runner_up,
+        )
 
     def __repr__(self):
         where = f"{self.start / RATE:.2f}s-{self.end / RATE:.2f}s"
@@ -190,18 +197,18 @@ class Library:
         lo = max(floor, onset - _BACK)
         lags = onset + _AHEAD - lo + 1
         by_size = {}
-        for t in (candidates or self.templates.values()):
+        for t in candidates or self.templates.values():
             n = 1 << int(np.ceil(np.log2(len(t.body) + lags)))
             by_size.setdefault(n, []).append(t)
         for n, group in by_size.items():
             seg = np.zeros(n)
-            piece = x[lo:lo + n]
-            seg[:len(piece)] = piece
+            piece = x[lo : lo + n]
+            seg[: len(piece)] = piece
             freqs = np.fft.rfft(seg)
             energy = np.concatenate(([0.0], np.cumsum(seg * seg)))
             for t in group:
                 corr = np.fft.irfft(freqs * self._spectrum(t, n), n)
-                win = energy[len(t.body):len(t.body) + lags] - energy[:lags]
+                win = energy[len(t.body) : len(t.body) + lags] - energy[:lags]
                 ncc = corr[:lags] / (t.norm * np.sqrt(np.maximum(win, 1e-12)))
                 best = int(np.argmax(ncc))
                 out[t.name] = (float(ncc[best]), lo + best)
@@ -233,6 +240,7 @@ class Library:
 
 
 # --- the recorder ------------------------------------------------------------------------------
+
 
 class Recorder:
     """Reads raw s16le mono from a pipe on a thread and remembers when each chunk arrived, so a
@@ -286,7 +294,7 @@ class Recorder:
 
     def samples(self, start=0, end=None):
         with self._lock:
-            b = bytes(self._buf[2 * start:None if end is None else 2 * end])
+            b = bytes(self._buf[2 * start : None if end is None else 2 * end])
         return np.frombuffer(b, dtype="<i2").astype(np.float64) / 32768.0
 
     def wait_for_sound(self, start, timeout):

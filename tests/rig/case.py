@@ -33,8 +33,9 @@ def shared():
     """The catalogue, the clips and the pictures, loaded once per test process."""
     if not _shared:
         _shared["catalogue"] = catmod.Catalogue.from_repo(REPO)
-        _shared["library"] = Library(os.path.join(Config.resources, "wave"),
-                                     os.path.join(Config.resources, "sound"))
+        _shared["library"] = Library(
+            os.path.join(Config.resources, "wave"), os.path.join(Config.resources, "sound")
+        )
         _shared["pictures"] = Pictures(os.path.join(Config.resources, "bitmap"))
     return _shared["catalogue"], _shared["library"], _shared["pictures"]
 
@@ -162,12 +163,17 @@ class Scenario(unittest.TestCase):
         expected = self.pictures.client_with(name, at, catmod.CLIENT)
         n, box = differing(seen, expected)
         if n:
-            self.shots.append(type(shot)(side_by_side(seen, expected), shot.taken,
-                                         f"{shot.label}-seen-expected-diff"))
+            self.shots.append(
+                type(shot)(
+                    side_by_side(seen, expected), shot.taken, f"{shot.label}-seen-expected-diff"
+                )
+            )
             other, _ = self.picture_shown(shot, window)
             also = f" (it is exactly {other})" if other else ""
-            self.fail(f"expected the {name} bitmap at {at} on black {why}; saw {n} of "
-                      f"{seen.size[0] * seen.size[1]} pixels differ within {box}{also}")
+            self.fail(
+                f"expected the {name} bitmap at {at} on black {why}; saw {n} of "
+                f"{seen.size[0] * seen.size[1]} pixels differ within {box}{also}"
+            )
 
     # --- hearing ---------------------------------------------------------------------------
 
@@ -189,8 +195,11 @@ class Scenario(unittest.TestCase):
             quiet = (len(x) - (end - since)) / RATE
             # A clip is told by its start, before it has ended: wait for its end as well, or the
             # next action's mark would cut its tail into "an unknown sound".
-            done = found and found[-1].name and (len(x) >= found[-1].end + RATE // 20
-                                                 or time.monotonic() >= deadline)
+            done = (
+                found
+                and found[-1].name
+                and (len(x) >= found[-1].end + RATE // 20 or time.monotonic() >= deadline)
+            )
             if not found or done or quiet > self.clips.longest_pause + 0.1:
                 break
             time.sleep(0.05)
@@ -218,8 +227,10 @@ class Scenario(unittest.TestCase):
         onset = self.rec.wait_for_sound(since, max(0.0, deadline - time.monotonic()))
         if onset is not None and self.rec.time_of(onset) <= deadline:
             found = self.heard(onset)
-            self.fail(f"expected silence {what}; heard {found or 'a sound'} "
-                      f"{(onset - since) / RATE:.2f} s after the action")
+            self.fail(
+                f"expected silence {what}; heard {found or 'a sound'} "
+                f"{(onset - since) / RATE:.2f} s after the action"
+            )
 
     def during(self, shot, clip):
         """True when the shot was taken while clip was being heard."""
@@ -234,9 +245,11 @@ class Scenario(unittest.TestCase):
         self.program.start()
         w = self.program.wait_main_window(10)
         if not w:
-            self.fail("expected the main window \"Blatherby\" within 10 s of start; none mapped")
-        self.note(f"main window {w:#x} mapped {time.monotonic() - self.program.started:.2f} s "
-                  "after start")
+            self.fail('expected the main window "Blatherby" within 10 s of start; none mapped')
+        self.note(
+            f"main window {w:#x} mapped {time.monotonic() - self.program.started:.2f} s "
+            "after start"
+        )
         self.wait_sound(since, 10, "the start-up clip")
         s = self.shot("start-up clip playing")
         clip = self.expect_one_clip(since, "the start-up clip")
@@ -260,10 +273,13 @@ class Scenario(unittest.TestCase):
         if member is None:
             self.fail(f"expected a numbered clip {when}; heard {clip.name}")
         if not self.during(shot, clip):
-            self.fail(f"expected to screenshot while {clip.name} played {when}; the shot came "
-                      f"{shot.taken - self.rec.time_of(clip.start):+.2f} s from its start")
-        self.assert_picture(shot, window, member.picture,
-                            f"while {member.name}'s clip {clip.name} played ({when})")
+            self.fail(
+                f"expected to screenshot while {clip.name} played {when}; the shot came "
+                f"{shot.taken - self.rec.time_of(clip.start):+.2f} s from its start"
+            )
+        self.assert_picture(
+            shot, window, member.picture, f"while {member.name}'s clip {clip.name} played ({when})"
+        )
         return member
 
     def picture_point(self, picture):
@@ -300,8 +316,9 @@ class Scenario(unittest.TestCase):
             time.sleep(0.03)
 
     def wait_menu(self, how, count=1):
-        menus = self.wait_for(lambda: self.program.menus()[:count] if
-                              len(self.program.menus()) >= count else None, 3)
+        menus = self.wait_for(
+            lambda: self.program.menus()[:count] if len(self.program.menus()) >= count else None, 3
+        )
         if not menus:
             self.fail(f"expected the menu to open after {how}; no menu window appeared")
         return menus[0]

@@ -16,17 +16,30 @@ END_PICTURE = "ImageEnd"
 # Where each picture's top-left lands in the client area (the client area clips), and its frame:
 # the rectangle a double-click must hit, (left, top, width, height).
 PICTURE_AT = {
-    "ImageRumbold": (16, 8), "ImageFenn": (24, 8), "ImageMarlowe": (18, 10),
-    "ImageAnsel": (24, 8), "ImageOrrin": (18, 2), "ImageOsric": (18, 2), "ImageBertram": (18, 2),
-    "ImageMrQuince": (10, 2), "ImageOfficer": (18, -6), "ImageHollis": (18, 2),
-    "ImageMrTuppence": (16, 0), "ImageEnd": (16, 0),
+    "ImageRumbold": (16, 8),
+    "ImageFenn": (24, 8),
+    "ImageMarlowe": (18, 10),
+    "ImageAnsel": (24, 8),
+    "ImageOrrin": (18, 2),
+    "ImageOsric": (18, 2),
+    "ImageBertram": (18, 2),
+    "ImageMrQuince": (10, 2),
+    "ImageOfficer": (18, -6),
+    "ImageHollis": (18, 2),
+    "ImageMrTuppence": (16, 0),
+    "ImageEnd": (16, 0),
 }
 FRAME = {
-    "ImageRumbold": (16, 8, 134, 116), "ImageFenn": (24, 8, 105, 105),
-    "ImageMarlowe": (16, 8, 105, 105), "ImageAnsel": (24, 8, 105, 105),
-    "ImageOrrin": (16, 0, 105, 105), "ImageOsric": (16, 0, 105, 105),
-    "ImageBertram": (16, 0, 105, 105), "ImageMrQuince": (8, 0, 105, 105),
-    "ImageOfficer": (16, -8, 105, 105), "ImageHollis": (16, 0, 105, 105),
+    "ImageRumbold": (16, 8, 134, 116),
+    "ImageFenn": (24, 8, 105, 105),
+    "ImageMarlowe": (16, 8, 105, 105),
+    "ImageAnsel": (24, 8, 105, 105),
+    "ImageOrrin": (16, 0, 105, 105),
+    "ImageOsric": (16, 0, 105, 105),
+    "ImageBertram": (16, 0, 105, 105),
+    "ImageMrQuince": (8, 0, 105, 105),
+    "ImageOfficer": (16, -8, 105, 105),
+    "ImageHollis": (16, 0, 105, 105),
     "ImageMrTuppence": (16, 0, 105, 105),
 }
 # Black in every frame: all frames start at x >= 8.
@@ -35,8 +48,8 @@ OUTSIDE_EVERY_FRAME = (2, 50)
 
 @dataclass(frozen=True)
 class CastMember:
-    name: str      # "Mr. Quince": the menu group's caption
-    picture: str   # "ImageMrQuince"
+    name: str  # "Mr. Quince": the menu group's caption
+    picture: str  # "ImageMrQuince"
 
 
 @dataclass(frozen=True)
@@ -45,7 +58,7 @@ class Clip:
     resource: str  # "rumbold1"
     cast: CastMember
     menu_item: str  # "MenuRumboldSub1"
-    caption: str   # the menu item's text
+    caption: str  # the menu item's text
 
     @property
     def menu_index(self):
@@ -53,10 +66,13 @@ class Clip:
         return int(re.search(r"(\d+)$", self.menu_item).group(1)) - 1
 
 
-_CAST_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*"(Image\w+)"\s*,\s*"(Menu\w+)"\s*,'
-                       r'\s*"(Menu\w+)"\s*\}')
-_CLIP_ROW = re.compile(r'\{\s*(\d+)\s*,\s*"PlaySound\d+"\s*,\s*"([^"]+)"\s*,\s*(k\w+)\s*,'
-                       r'\s*"(Menu\w+)"\s*,\s*"((?:[^"\\]|\\.)*)"\s*\}')
+_CAST_ROW = re.compile(
+    r'\{\s*"([^"]+)"\s*,\s*"(Image\w+)"\s*,\s*"(Menu\w+)"\s*,' r'\s*"(Menu\w+)"\s*\}'
+)
+_CLIP_ROW = re.compile(
+    r'\{\s*(\d+)\s*,\s*"PlaySound\d+"\s*,\s*"([^"]+)"\s*,\s*(k\w+)\s*,'
+    r'\s*"(Menu\w+)"\s*,\s*"((?:[^"\\]|\\.)*)"\s*\}'
+)
 _ENUM = re.compile(r"enum\s+CastIndex\s*\{([^}]*)\}")
 
 
@@ -71,8 +87,9 @@ class Catalogue:
         self.clips = []
         for number, resource, cast, item, caption in _CLIP_ROW.findall(text):
             caption = caption.encode().decode("unicode_escape")
-            self.clips.append(Clip(int(number), resource, self.cast[enum.index(cast)], item,
-                                   caption))
+            self.clips.append(
+                Clip(int(number), resource, self.cast[enum.index(cast)], item, caption)
+            )
         if not self.clips:
             raise ValueError(f"{source_path}: no clip rows found")
         self._by_resource = {c.resource.lower(): c for c in self.clips}
@@ -124,7 +141,7 @@ def menu_keys(cat, path):
         raise KeyError(f"no top-level menu item {item!r}")
     i = top.index(item)
     if i <= top.index("Restore"):
-        keys = ["Down"] * sum(1 for t in top[:i + 1] if t is not None)
+        keys = ["Down"] * sum(1 for t in top[: i + 1] if t is not None)
     else:
         keys = ["Up"] * sum(1 for t in top[i:] if t is not None)
     if len(path) > 1:

@@ -165,9 +165,23 @@ class Desktop:
         r, w = os.pipe()
         try:
             self._xvfb = procs.spawn(
-                ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
-                self.env(), self.log("xvfb"), pass_fds=(w,))
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(w),
+                    "-screen",
+                    "0",
+                    f"{SCREEN[0]}x{SCREEN[1]}x24",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                    "+extension",
+                    "XTEST",
+                ],
+                self.env(),
+                self.log("xvfb"),
+                pass_fds=(w,),
+            )
         finally:
             os.close(w)
         with os.fdopen(r) as f:
@@ -195,8 +209,11 @@ class Desktop:
         if replace:
             argv.append("--replace")
         old = self._wm
-        self._wm = procs.spawn(argv, self.env(ICEWM_PRIVCFG=os.path.dirname(prefs)),
-                               self.log("icewm-tray" if replace else "icewm"))
+        self._wm = procs.spawn(
+            argv,
+            self.env(ICEWM_PRIVCFG=os.path.dirname(prefs)),
+            self.log("icewm-tray" if replace else "icewm"),
+        )
         self._wait_wm(old)
         if tray:
             self._wait_tray()
@@ -220,11 +237,14 @@ class Desktop:
 
         def ready():
             if self._wm.poll() is not None:
-                raise RigError(f"icewm exited with {self._wm.returncode} "
-                               f"(log: {self.log('icewm')})")
+                raise RigError(
+                    f"icewm exited with {self._wm.returncode} " f"(log: {self.log('icewm')})"
+                )
             w = self._wm_check_window()
-            return w and w != before and self.x.cardinals(self.x.root, "_NET_CLIENT_LIST") \
-                is not None
+            return (
+                w and w != before and self.x.cardinals(self.x.root, "_NET_CLIENT_LIST") is not None
+            )
+
         if not procs.wait_until(ready, 10):
             raise RigError("the window manager did not set _NET_SUPPORTING_WM_CHECK in 10 s")
         # The taskbar is the last thing icewm maps; wait for it so its tray is really there.
@@ -242,16 +262,31 @@ class Desktop:
         env = self.env()
         env.pop("PULSE_SERVER", None)
         self._pulse = procs.spawn(
-            ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "--log-level=warning", "--log-target=stderr",
-             f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.pa_socket}",
-             f"--load=module-null-sink sink_name={SINK} rate={RATE} channels=1",
-             "--load=module-always-sink"],
-            env, self.log("pulseaudio"))
+            [
+                "pulseaudio",
+                "--daemonize=no",
+                "-n",
+                "--exit-idle-time=-1",
+                "--use-pid-file=no",
+                "--disable-shm=yes",
+                "--log-level=warning",
+                "--log-target=stderr",
+                f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.pa_socket}",
+                f"--load=module-null-sink sink_name={SINK} rate={RATE} channels=1",
+                "--load=module-always-sink",
+            ],
+            env,
+            self.log("pulseaudio"),
+        )
 
     def pactl(self, *args, check=True):
-        r = subprocess.run(["pactl", *args], env=self.env(PULSE_SERVER="unix:" + self.pa_socket),
-                           capture_output=True, text=True, timeout=10)
+        r = subprocess.run(
+            ["pactl", *args],
+            env=self.env(PULSE_SERVER="unix:" + self.pa_socket),
+            capture_output=True,
+            text=True,
+            timeout=10,
+        )
         if check and r.returncode != 0:
             raise RigError(f"pactl {' '.join(args)} failed: {r.stderr.strip()}")
         return r.stdout
@@ -259,16 +294,24 @@ class Desktop:
     def _wait_pulse(self):
         def ready():
             if self._pulse.poll() is not None:
-                raise RigError(f"pulseaudio exited with {self._pulse.returncode} "
-                               f"(log: {self.log('pulseaudio')})")
+                raise RigError(
+                    f"pulseaudio exited with {self._pulse.returncode} "
+                    f"(log: {self.log('pulseaudio')})"
+                )
             if not os.path.exists(self.pa_socket):
                 return False
-            r = subprocess.run(["pactl", "info"], capture_output=True, timeout=10,
-                               env=self.env(PULSE_SERVER="unix:" + self.pa_socket))
+            r = subprocess.run(
+                ["pactl", "info"],
+                capture_output=True,
+                timeout=10,
+                env=self.env(PULSE_SERVER="unix:" + self.pa_socket),
+            )
             return r.returncode == 0
+
         if not procs.wait_until(ready, 15, interval=0.02):
-            raise RigError(f"pulseaudio did not answer pactl info in 15 s "
-                           f"(log: {self.log('pulseaudio')})")
+            raise RigError(
+                f"pulseaudio did not answer pactl info in 15 s " f"(log: {self.log('pulseaudio')})"
+            )
         self.pactl("set-default-sink", SINK)
 
     def sink_latency_ms(self):
@@ -285,23 +328,38 @@ class Desktop:
 
     def _start_recorder(self):
         self._parec = procs.spawn(
-            ["parec", "-d", SINK + ".monitor", "--latency-msec=10", "--format=s16le",
-             f"--rate={RATE}", "--channels=1", "--raw"],
-            self.env(), self.log("parec"), stdout=subprocess.PIPE)
+            [
+                "parec",
+                "-d",
+                SINK + ".monitor",
+                "--latency-msec=10",
+                "--format=s16le",
+                f"--rate={RATE}",
+                "--channels=1",
+                "--raw",
+            ],
+            self.env(),
+            self.log("parec"),
+            stdout=subprocess.PIPE,
+        )
         self.recorder = Recorder(self._parec.stdout, RATE)
         # The idle sink has rendered ~2 s ahead; suspending and resuming it drops that backlog so
         # the recorder's 10 ms latency holds at once instead of after the backlog has played.
-        if procs.wait_until(lambda: self.pactl("list", "short", "source-outputs").strip(), 5,
-                            interval=0.005):
+        if procs.wait_until(
+            lambda: self.pactl("list", "short", "source-outputs").strip(), 5, interval=0.005
+        ):
             self.pactl("suspend-sink", SINK, "1")
             self.pactl("suspend-sink", SINK, "0")
 
         def low():
             lat = self.sink_latency_ms()
             return lat is not None and lat < 50
+
         if not procs.wait_until(low, 10, interval=0.02):
-            raise RigError(f"the sink's latency stayed at {self.sink_latency_ms()} ms "
-                           "(expected < 50 ms with the recorder attached)")
+            raise RigError(
+                f"the sink's latency stayed at {self.sink_latency_ms()} ms "
+                "(expected < 50 ms with the recorder attached)"
+            )
 
     # --- what the window manager shows -----------------------------------------------------
 

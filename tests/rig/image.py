@@ -34,8 +34,11 @@ class Pictures:
 
     def __init__(self, bitmap_dir):
         self.dir = bitmap_dir
-        self._files = {f[:-4].lower(): os.path.join(bitmap_dir, f)
-                       for f in os.listdir(bitmap_dir) if f.lower().endswith(".bmp")}
+        self._files = {
+            f[:-4].lower(): os.path.join(bitmap_dir, f)
+            for f in os.listdir(bitmap_dir)
+            if f.lower().endswith(".bmp")
+        }
         self._cache = {}
 
     def __getitem__(self, name):

@@ -29,8 +29,9 @@ def spawn(argv, env, log_path=None, **kwargs):
     kwargs.setdefault("stderr", log)
     kwargs.setdefault("stdin", subprocess.DEVNULL)
     try:
-        p = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=_child_setup,
-                             **kwargs)
+        p = subprocess.Popen(
+            argv, env=env, start_new_session=True, preexec_fn=_child_setup, **kwargs
+        )
     finally:
         if log_path:
             log.close()

@@ -29,31 +29,48 @@ class _Event(ctypes.Union):
 
 class _WindowAttributes(ctypes.Structure):
     _fields_ = [
-        ("x", ctypes.c_int), ("y", ctypes.c_int),
-        ("width", ctypes.c_int), ("height", ctypes.c_int),
-        ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
-        ("visual", ctypes.c_void_p), ("root", Window),
-        ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
-        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
-        ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
-        ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
-        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
-        ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
-        ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+        ("x", ctypes.c_int),
+        ("y", ctypes.c_int),
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p),
+        ("root", Window),
+        ("c_class", ctypes.c_int),
+        ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int),
+        ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong),
+        ("save_under", ctypes.c_int),
+        ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int),
+        ("map_state", ctypes.c_int),
+        ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long),
+        ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int),
         ("screen", ctypes.c_void_p),
     ]
 
 
 class _XImage(ctypes.Structure):
     _fields_ = [
-        ("width", ctypes.c_int), ("height", ctypes.c_int),
-        ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
         ("data", ctypes.POINTER(ctypes.c_ubyte)),
-        ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-        ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-        ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
         ("bits_per_pixel", ctypes.c_int),
-        ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+        ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong),
         ("blue_mask", ctypes.c_ulong),
     ]
 
@@ -76,36 +93,94 @@ _XGetAtomName = _sig("XGetAtomName", ctypes.c_void_p, ctypes.c_void_p, Atom)
 _XFree = _sig("XFree", ctypes.c_int, ctypes.c_void_p)
 _XGetSelectionOwner = _sig("XGetSelectionOwner", Window, ctypes.c_void_p, Atom)
 _XGetWindowProperty = _sig(
-    "XGetWindowProperty", ctypes.c_int, ctypes.c_void_p, Window, Atom, ctypes.c_long,
-    ctypes.c_long, ctypes.c_int, Atom, ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int),
-    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
-    ctypes.POINTER(ctypes.c_void_p))
+    "XGetWindowProperty",
+    ctypes.c_int,
+    ctypes.c_void_p,
+    Window,
+    Atom,
+    ctypes.c_long,
+    ctypes.c_long,
+    ctypes.c_int,
+    Atom,
+    ctypes.POINTER(Atom),
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_ulong),
+    ctypes.POINTER(ctypes.c_ulong),
+    ctypes.POINTER(ctypes.c_void_p),
+)
 _XQueryTree = _sig(
-    "XQueryTree", ctypes.c_int, ctypes.c_void_p, Window, ctypes.POINTER(Window),
-    ctypes.POINTER(Window), ctypes.POINTER(ctypes.POINTER(Window)),
-    ctypes.POINTER(ctypes.c_uint))
-_XGetWindowAttributes = _sig("XGetWindowAttributes", ctypes.c_int, ctypes.c_void_p, Window,
-                             ctypes.POINTER(_WindowAttributes))
+    "XQueryTree",
+    ctypes.c_int,
+    ctypes.c_void_p,
+    Window,
+    ctypes.POINTER(Window),
+    ctypes.POINTER(Window),
+    ctypes.POINTER(ctypes.POINTER(Window)),
+    ctypes.POINTER(ctypes.c_uint),
+)
+_XGetWindowAttributes = _sig(
+    "XGetWindowAttributes", ctypes.c_int, ctypes.c_void_p, Window, ctypes.POINTER(_WindowAttributes)
+)
 _XTranslateCoordinates = _sig(
-    "XTranslateCoordinates", ctypes.c_int, ctypes.c_void_p, Window, Window, ctypes.c_int,
-    ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-    ctypes.POINTER(Window))
-_XSendEvent = _sig("XSendEvent", ctypes.c_int, ctypes.c_void_p, Window, ctypes.c_int,
-                   ctypes.c_long, ctypes.POINTER(_Event))
+    "XTranslateCoordinates",
+    ctypes.c_int,
+    ctypes.c_void_p,
+    Window,
+    Window,
+    ctypes.c_int,
+    ctypes.c_int,
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(Window),
+)
+_XSendEvent = _sig(
+    "XSendEvent",
+    ctypes.c_int,
+    ctypes.c_void_p,
+    Window,
+    ctypes.c_int,
+    ctypes.c_long,
+    ctypes.POINTER(_Event),
+)
 _XSync = _sig("XSync", ctypes.c_int, ctypes.c_void_p, ctypes.c_int)
-_XGetImage = _sig("XGetImage", ctypes.POINTER(_XImage), ctypes.c_void_p, Window, ctypes.c_int,
-                  ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int)
+_XGetImage = _sig(
+    "XGetImage",
+    ctypes.POINTER(_XImage),
+    ctypes.c_void_p,
+    Window,
+    ctypes.c_int,
+    ctypes.c_int,
+    ctypes.c_uint,
+    ctypes.c_uint,
+    ctypes.c_ulong,
+    ctypes.c_int,
+)
 _XDestroyImage = _sig("XDestroyImage", ctypes.c_int, ctypes.c_void_p)
 _XQueryPointer = _sig(
-    "XQueryPointer", ctypes.c_int, ctypes.c_void_p, Window, ctypes.POINTER(Window),
-    ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_uint))
+    "XQueryPointer",
+    ctypes.c_int,
+    ctypes.c_void_p,
+    Window,
+    ctypes.POINTER(Window),
+    ctypes.POINTER(Window),
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_uint),
+)
 _XSetErrorHandler = _sig("XSetErrorHandler", ctypes.c_void_p, _ERROR_HANDLER)
-_XSetWindowBackground = _sig("XSetWindowBackground", ctypes.c_int, ctypes.c_void_p, Window,
-                             ctypes.c_ulong)
+_XSetWindowBackground = _sig(
+    "XSetWindowBackground", ctypes.c_int, ctypes.c_void_p, Window, ctypes.c_ulong
+)
 _XClearWindow = _sig("XClearWindow", ctypes.c_int, ctypes.c_void_p, Window)
-_XGetInputFocus = _sig("XGetInputFocus", ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(Window),
-                       ctypes.POINTER(ctypes.c_int))
+_XGetInputFocus = _sig(
+    "XGetInputFocus",
+    ctypes.c_int,
+    ctypes.c_void_p,
+    ctypes.POINTER(Window),
+    ctypes.POINTER(ctypes.c_int),
+)
 
 # Windows come and go while the rig looks at them: a BadWindow must not end the test process.
 _errors = []
@@ -176,9 +251,20 @@ class Display:
         count = ctypes.c_ulong()
         after = ctypes.c_ulong()
         data = ctypes.c_void_p()
-        status = _XGetWindowProperty(self._d, window, self.atom(name), 0, 1 << 20, 0,
-                                     ANY_PROPERTY_TYPE, ctypes.byref(actual), ctypes.byref(fmt),
-                                     ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        status = _XGetWindowProperty(
+            self._d,
+            window,
+            self.atom(name),
+            0,
+            1 << 20,
+            0,
+            ANY_PROPERTY_TYPE,
+            ctypes.byref(actual),
+            ctypes.byref(fmt),
+            ctypes.byref(count),
+            ctypes.byref(after),
+            ctypes.byref(data),
+        )
         if status != 0 or not actual.value:
             if data.value:
                 _XFree(data)
@@ -224,8 +310,14 @@ class Display:
         parent = Window()
         children = ctypes.POINTER(Window)()
         n = ctypes.c_uint()
-        if not _XQueryTree(self._d, window, ctypes.byref(root), ctypes.byref(parent),
-                           ctypes.byref(children), ctypes.byref(n)):
+        if not _XQueryTree(
+            self._d,
+            window,
+            ctypes.byref(root),
+            ctypes.byref(parent),
+            ctypes.byref(children),
+            ctypes.byref(n),
+        ):
             return None, []
         kids = [children[i] for i in range(n.value)]
         if children:
@@ -260,8 +352,9 @@ class Display:
         x = ctypes.c_int()
         y = ctypes.c_int()
         child = Window()
-        if not _XTranslateCoordinates(self._d, window, self.root, 0, 0, ctypes.byref(x),
-                                      ctypes.byref(y), ctypes.byref(child)):
+        if not _XTranslateCoordinates(
+            self._d, window, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child)
+        ):
             return None
         return x.value, y.value, a.width, a.height
 
@@ -270,9 +363,17 @@ class Display:
         child = Window()
         rx, ry, wx, wy = (ctypes.c_int() for _ in range(4))
         mask = ctypes.c_uint()
-        _XQueryPointer(self._d, self.root, ctypes.byref(root), ctypes.byref(child),
-                       ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy),
-                       ctypes.byref(mask))
+        _XQueryPointer(
+            self._d,
+            self.root,
+            ctypes.byref(root),
+            ctypes.byref(child),
+            ctypes.byref(rx),
+            ctypes.byref(ry),
+            ctypes.byref(wx),
+            ctypes.byref(wy),
+            ctypes.byref(mask),
+        )
         return rx.value, ry.value
 
     def paint_root(self, rgb):
@@ -297,8 +398,7 @@ class Display:
         ev.xclient.format = 32
         for i, v in enumerate(data[:5]):
             ev.xclient.l[i] = v
-        _XSendEvent(self._d, target if target is not None else window, 0, mask,
-                    ctypes.byref(ev))
+        _XSendEvent(self._d, target if target is not None else window, 0, mask, ctypes.byref(ev))
         self.sync()
 
     def grab(self, x, y, width, height):
@@ -313,7 +413,7 @@ class Display:
             raw = ctypes.string_at(im.data, im.bytes_per_line * im.height)
             rows = []
             for r in range(im.height):
-                line = raw[r * im.bytes_per_line: r * im.bytes_per_line + 4 * im.width]
+                line = raw[r * im.bytes_per_line : r * im.bytes_per_line + 4 * im.width]
                 # Little-endian 0x00RRGGBB words: B, G, R, X in memory.
                 rgb = bytearray(3 * im.width)
                 rgb[0::3] = line[2::4]
