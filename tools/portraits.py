@@ -167,8 +167,8 @@ def ears(p, skin, cy=47, dx=21, rx=4.2, ry=6):
         )
 
 
-def eyes(p, cy=46, dx=8.5, iris=(70, 110, 60), look=0.0, lid=0.0, size=1.0, lashes=False):
-    """lid: 0 open, up to 1 heavy-lidded."""
+def eyes(p, skin, cy=46, dx=8.5, iris=(70, 110, 60), look=0.0, lid=0.0, size=1.0, lashes=False):
+    """lid: 0 open, up to 1 heavy-lidded, the lid in the skin's colour."""
     for s in (-1, 1):
         x = p.cx + s * dx
         p.ellipse(x, cy, 4.1 * size, 3.6 * size, (250, 250, 246), INK, 0.9)
@@ -184,7 +184,7 @@ def eyes(p, cy=46, dx=8.5, iris=(70, 110, 60), look=0.0, lid=0.0, size=1.0, lash
                     (x + 4.5 * size, top),
                     (x - 4.5 * size, top),
                 ],
-                LID_FILL[0],
+                skin,
                 None,
             )
             p.line([(x - 4.2 * size, top + 0.3), (x + 4.2 * size, top + 0.3)], INK, 0.9)
@@ -192,9 +192,6 @@ def eyes(p, cy=46, dx=8.5, iris=(70, 110, 60), look=0.0, lid=0.0, size=1.0, lash
             for k in (-1, 0, 1):
                 bx = x + s * (2.2 + k * 1.2)
                 p.line([(bx, cy - 3.2), (bx + s * 1.0, cy - 4.6)], INK, 0.7)
-
-
-LID_FILL = [(0, 0, 0)]  # set per portrait to the skin tone before calling eyes(lid=...)
 
 
 def brows(p, cy=39.5, dx=8.5, colour=INK, width=1.6, tilt=0.0, lift=(0.0, 0.0), bushy=False):
@@ -242,10 +239,6 @@ def nose(p, skin, cy=53, w=3.2, h=5.5, style="round"):
 def smile(p, cy=61, w=7, depth=3.2, open_=False, teeth=True, colour=(150, 40, 45)):
     cx = p.cx
     if open_:
-        pts = [(cx - w, cy - 0.6)] + [
-            (cx + w * math.cos(math.radians(a)), cy + depth * math.sin(math.radians(a)))
-            for a in range(180, -1, -10)
-        ][::-1][1:]
         pts = [(cx - w, cy - 0.6), (cx + w, cy - 0.6)] + [
             (cx + w * math.cos(math.radians(a)), cy - 0.6 + depth * 1.5 * math.sin(math.radians(a)))
             for a in range(10, 180, 10)
@@ -333,8 +326,7 @@ def rumbold():
             (190, 95, 45),
         )
     p.ellipse(cx - 8, 28, 6, 2.5, shade(skin, 1.35) + (200,), None)  # shine
-    LID_FILL[0] = skin
-    eyes(p, cy=45, dx=9, iris=(80, 120, 170), size=0.9)
+    eyes(p, skin, cy=45, dx=9, iris=(80, 120, 170), size=0.9)
     p.arc(cx - 9, 48.5, 4, 1.6, 20, 160, shade(skin, 0.7), 0.7)  # merry crinkles
     p.arc(cx + 9, 48.5, 4, 1.6, 20, 160, shade(skin, 0.7), 0.7)
     brows(p, cy=39, dx=9, colour=(160, 80, 40), width=1.9, lift=(1, 1))
@@ -400,8 +392,7 @@ def osric():
     )
     p.line([(cx - 7, 19), (cx - 9, 27)], (90, 90, 100), 0.8)
     p.arc(cx + 6, 25, 8, 3, 200, 320, (110, 110, 125), 0.7)  # shine
-    LID_FILL[0] = skin
-    eyes(p, cy=45, dx=7.5, iris=(70, 80, 100), lid=0.35, size=0.9)
+    eyes(p, skin, cy=45, dx=7.5, iris=(70, 80, 100), lid=0.35, size=0.9)
     brows(p, cy=39.5, dx=7.5, colour=hair, width=1.4, lift=(0.0, 1.8))  # one raised
     nose(p, skin, cy=53, w=3, h=7, style="pointed")
     p.line(
@@ -446,8 +437,7 @@ def bertram():
     p.ellipse(cx - 6, 27, 5, 2, shade(skin, 1.35) + (190,), None)
     for k in (-1, 0, 1):  # forehead lines
         p.arc(cx, 33 + k * 2.5, 8 - abs(k), 1.2, 200, 340, shade(skin, 0.75), 0.6)
-    LID_FILL[0] = skin
-    eyes(p, cy=46, dx=8, iris=(100, 120, 130), lid=0.3, size=0.85)
+    eyes(p, skin, cy=46, dx=8, iris=(100, 120, 130), lid=0.3, size=0.85)
     # A gold monocle on the right eye, chain hanging down.
     p.ellipse(cx + 8, 46, 5.2, 5.2, (255, 255, 255, 40), (200, 160, 60), 1.1)
     p.line(
@@ -525,8 +515,7 @@ def hollis():
         p.ellipse(cx + x, y, r, r * 0.9, hair, shade(hair, 0.6), 0.8)
     for x, y in [(-10, 27), (-2, 25), (7, 25), (14, 28)]:
         p.arc(cx + x, y, 2.5, 2, 200, 340, shade(hair, 1.4), 0.7)
-    LID_FILL[0] = skin
-    eyes(p, cy=45.5, dx=7.5, iris=(90, 60, 30), size=0.95, lashes=True)
+    eyes(p, skin, cy=45.5, dx=7.5, iris=(90, 60, 30), size=0.95, lashes=True)
     brows(p, cy=39, dx=7.5, colour=(80, 36, 20), width=1.2, lift=(2.2, 2.2), tilt=-0.4)
     cheeks(p, cy=53, dx=11, colour=(240, 90, 100), alpha=90, r=3.4)
     nose(p, skin, cy=51.5, w=2.6, style="hook")
@@ -579,8 +568,7 @@ def marlowe():
         (10, 57),
     ]:  # stubble
         p.ellipse(cx + x, y, 0.5, 0.5, shade(skin, 0.6) + (170,), None)
-    LID_FILL[0] = skin
-    eyes(p, cy=47, dx=8, iris=(60, 90, 70), lid=0.5, look=0.8, size=0.9)  # narrowed, sidelong
+    eyes(p, skin, cy=47, dx=8, iris=(60, 90, 70), lid=0.5, look=0.8, size=0.9)  # narrowed, sidelong
     brows(p, cy=41.5, dx=8, colour=(50, 36, 28), width=1.9, tilt=0.9)
     nose(p, skin, cy=54, w=3.2, style="hook")
     p.line([(cx - 5, 61), (cx + 1, 61.3), (cx + 6, 59.5)], INK, 1.0)  # a smirk
@@ -686,8 +674,7 @@ def fenn():
     )  # knot
     p.blob([(cx - 2, 76), (cx - 9, 86), (cx - 4, 88), (cx + 1, 78)], scarf)
     p.blob([(cx + 2, 76), (cx + 10, 85), (cx + 5, 88), (cx - 1, 78)], scarf)
-    LID_FILL[0] = skin
-    eyes(p, cy=48, dx=6.8, iris=(60, 110, 150), size=0.85, lashes=True)
+    eyes(p, skin, cy=48, dx=6.8, iris=(60, 110, 150), size=0.85, lashes=True)
     brows(p, cy=42.5, dx=6.8, colour=(130, 80, 45), width=1.0)
     cheeks(p, cy=55, dx=9.5, colour=(240, 120, 120), alpha=80, r=3)
     for x, y in [(-9, 52.5), (-7.5, 54), (7.5, 52.5), (9, 54)]:
@@ -747,8 +734,7 @@ def ansel():
         beret,
     )
     p.line([(cx + 2, 16.5), (cx + 3, 13.5)], INK, 1.3)
-    LID_FILL[0] = skin
-    eyes(p, cy=45, dx=6.5, iris=(60, 36, 20), size=0.85)
+    eyes(p, skin, cy=45, dx=6.5, iris=(60, 36, 20), size=0.85)
     brows(p, cy=39.5, dx=6.5, colour=hair, width=1.5, lift=(1.5, 1.5))  # keen
     nose(p, skin, cy=52, w=3, style="round")
     smile(p, cy=58.5, w=6, depth=2.8, open_=True, colour=(110, 30, 30))
@@ -833,8 +819,9 @@ def orrin():
         shade(grey, 0.6),
         0.8,
     )
-    LID_FILL[0] = skin
-    eyes(p, cy=45.5, dx=8, iris=(90, 70, 40), look=-0.9, lid=0.25, size=0.85)  # eyes on the board
+    eyes(
+        p, skin, cy=45.5, dx=8, iris=(90, 70, 40), look=-0.9, lid=0.25, size=0.85
+    )  # eyes on the board
     brows(p, cy=39.5, dx=8, colour=(90, 86, 82), width=1.7, tilt=0.3)
     nose(p, skin, cy=52, w=3, h=6, style="pointed")
     p.blob(
@@ -920,8 +907,7 @@ def quince():
     p.line([(cx + 17.6, 40.6), (cx + 26, 44)], (245, 200, 40), 1.8)
     p.line([(cx + 26, 44), (cx + 28, 44.8)], (60, 50, 40), 1.0)
     p.line([(cx + 17.6, 40.6), (cx + 18.4, 40.9)], (240, 150, 150), 1.8)
-    LID_FILL[0] = skin
-    eyes(p, cy=47, dx=7.5, iris=(90, 110, 80), size=0.75)
+    eyes(p, skin, cy=47, dx=7.5, iris=(90, 110, 80), size=0.75)
     # Round glasses.
     for s in (-1, 1):
         p.ellipse(cx + s * 7.5, 47, 6, 5.4, (220, 240, 255, 60), (40, 40, 45), 1.2)
@@ -970,8 +956,7 @@ def tuppence():
         )
     for k in (-1, 1):  # wrinkles
         p.arc(cx + k * 11, 50, 2.5, 3, 90 - k * 90 - 35, 90 - k * 90 + 35, shade(skin, 0.7), 0.6)
-    LID_FILL[0] = skin
-    eyes(p, cy=47, dx=6.5, iris=(70, 70, 90), lid=0.45, size=0.75)  # a shrewd squint
+    eyes(p, skin, cy=47, dx=6.5, iris=(70, 70, 90), lid=0.45, size=0.75)  # a shrewd squint
     brows(p, cy=41.5, dx=6.5, colour=white, bushy=True, tilt=0.6)
     nose(p, skin, cy=55, w=3.4, h=8, style="pointed")
     p.arc(cx + 1, 63.5, 3.5, 1.5, 200, 340, INK, 1.0)  # pursed, counting the cost
@@ -1027,8 +1012,7 @@ def officer():
             [(cx + s * 19.5, 34), (cx + s * 20.5, 44), (cx + s * 18.5, 44), (cx + s * 17, 36)],
             (30, 24, 22),
         )
-    LID_FILL[0] = skin
-    eyes(p, cy=47.5, dx=8.5, iris=(60, 40, 25), size=0.9)
+    eyes(p, skin, cy=47.5, dx=8.5, iris=(60, 40, 25), size=0.9)
     brows(p, cy=41.5, dx=8.5, colour=(30, 24, 22), width=2.0, tilt=0.5)
     nose(p, skin, cy=54.5, w=3.6, style="round")
     smile(p, cy=62.5, w=6.5, depth=2.4)
@@ -1102,7 +1086,7 @@ def end_card():
     hand = (246, 206, 170)
     hx, hy = 80, 80
     p.ellipse(hx, hy, 7, 6.5, hand)
-    for i, a in enumerate((-60, -30, 0, 30)):
+    for a in (-60, -30, 0, 30):
         fx = hx + 9 * math.sin(math.radians(a))
         fy = hy - 9 * math.cos(math.radians(a))
         p.line(
