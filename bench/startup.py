@@ -3,19 +3,16 @@
 desktop (Xvfb + icewm + PulseAudio), against xmessage, a minimal X program, in the same run.
 Prints medians and the ratio. Not a test: nothing here gates CI.
 
-  /usr/bin/python3 bench/startup.py --program build/blatherby [--runs 15]
+  PYTHONPATH=tests /usr/bin/python3 bench/startup.py --program build/blatherby [--runs 15]
 """
 
 import argparse
 import os
 import statistics
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-
-from rig import procs  # noqa: E402
-from rig.desktop import Desktop  # noqa: E402
+from rig import procs
+from rig.desktop import Desktop
 
 
 def time_to_window(desk, argv, caption):

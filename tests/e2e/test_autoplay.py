@@ -2,14 +2,10 @@
 "Timer  Off" chosen in between stops it. Two private desktops run side by side so the whole
 scenario takes one two-minute wait, not two."""
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig.audio import RATE  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
+from rig.audio import RATE
+from rig.case import Scenario, main
 
 INTERVAL = 120.0
 TOLERANCE = 1.0

@@ -1,14 +1,9 @@
 """The context menu from the window and from the tray icon: where it opens, what its clip items
 play, what the tray icon ignores, and a tray host that is missing at start-up."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
-from rig.image import differing  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
+from rig.image import differing
 
 
 class MenuScenario(Scenario):

@@ -1,15 +1,11 @@
 """The ways the program ends: Quit from the menu, Alt+F4, a close request from another program
 (all three with the closing picture and clip, then status 0) and SIGTERM (at once, silently)."""
 
-import os
 import signal
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
 
 
 class Ending(Scenario):

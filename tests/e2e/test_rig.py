@@ -12,11 +12,9 @@ import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import audio, procs  # noqa: E402
-from rig.case import Config, main, shared  # noqa: E402
-from rig.desktop import Desktop  # noqa: E402
+from rig import audio, procs
+from rig.case import Config, main, shared
+from rig.desktop import Desktop
 
 
 def _alive(pid):
@@ -171,20 +169,11 @@ class Rig(unittest.TestCase):
 
     def test_a_terminated_test_process_takes_its_rig_along(self):
         code = (
-            "import sys, time; sys.path.insert(0, sys.argv[1]); from rig.desktop import "
-            "Desktop; d = Desktop().start(); print(d.dir, *[p.pid for p in (d._xvfb, "
-            "d._wm, d._pulse, d._parec)], flush=True); time.sleep(60)"
+            "import time; from rig.desktop import Desktop; d = Desktop().start(); "
+            "print(d.dir, *[p.pid for p in (d._xvfb, d._wm, d._pulse, d._parec)], flush=True); "
+            "time.sleep(60)"
         )
-        child = subprocess.Popen(
-            [
-                sys.executable,
-                "-c",
-                code,
-                os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
-            ],
-            stdout=subprocess.PIPE,
-            text=True,
-        )
+        child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
         line = child.stdout.readline().split()
         child.stdout.close()
         child.send_signal(signal.SIGTERM)

@@ -1,14 +1,9 @@
 """Start-up as a person sees and hears it: where the window lands and how the window manager
 treats it, the first picture and clip, and double-clicks on and beside the picture."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
-from rig.desktop import SCREEN  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
+from rig.desktop import SCREEN
 
 # _MOTIF_WM_HINTS bits.
 MWM_HINTS_FUNCTIONS = 1

@@ -1,15 +1,11 @@
 """The window commands of the menu: Minimize and Restore, Always On Top, and the about box."""
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
-from rig.desktop import BACKGROUND, SCREEN  # noqa: E402
-from rig.image import BLACK  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
+from rig.desktop import BACKGROUND, SCREEN
+from rig.image import BLACK
 
 SKIPS = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
 ICONIC = 3
