@@ -1,8 +1,8 @@
 """Speaks every catalogue line into resources/wave/<resource>.wav and writes the alert chime.
 
-Reads the catalogue dump (resource, cast member, line per row) on standard input. espeak-ng speaks,
-sox colours, resamples and quantises (never dithering, so the bytes repeat), and riff.py lays the
-bytes out. Usage: make_waves.py RESOURCES_DIR < catalogue.tsv
+Reads the catalogue dump on standard input, of each row its first three fields: resource, cast
+member, line. espeak-ng speaks, sox colours, resamples and quantises (never dithering, so the bytes
+repeat), and riff.py lays the bytes out. Usage: make_waves.py RESOURCES_DIR < catalogue.tsv
 """
 
 import array
@@ -232,7 +232,7 @@ def main():
     os.makedirs(os.path.join(resources, "sound"), exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         check_voices(tmp)
-        for name, cast, line in rows:
+        for name, cast, line, *_ in rows:
             data = render(tmp, name, cast, line)
             with open(os.path.join(resources, "wave", f"{name}.wav"), "wb") as f:
                 f.write(data)
