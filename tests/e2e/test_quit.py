@@ -23,22 +23,24 @@ class Ending(Scenario):
         clip = self.expect_one_clip(since, f"the closing clip after {how}")
         self.assertEqual(
             clip.name,
-            cat.END_CLIP,
-            f"expected the closing clip {cat.END_CLIP} " f"after {how}; heard {clip.name}",
+            self.cat.end_clip,
+            f"expected the closing clip {self.cat.end_clip} " f"after {how}; heard {clip.name}",
         )
         self.assertTrue(self.during(shot, clip), "expected the screenshot while End played")
         if rect is None:
             self.fail(
-                f"expected the main window on the screen while {cat.END_CLIP} played "
+                f"expected the main window on the screen while {self.cat.end_clip} played "
                 f"after {how}; it was gone"
             )
-        self.assert_picture(shot, rect, cat.END_PICTURE, f"while {cat.END_CLIP} played after {how}")
+        self.assert_picture(
+            shot, rect, cat.END_PICTURE, f"while {self.cat.end_clip} played after {how}"
+        )
 
         status = self.program.wait_exit(3)
         exited = time.monotonic()
         if status is None:
             self.fail(
-                f"expected the program to exit after {cat.END_CLIP} ({how}); it still "
+                f"expected the program to exit after {self.cat.end_clip} ({how}); it still "
                 f"runs 3 s on"
             )
         self.assertEqual(status, 0, f"expected exit status 0 after {how}; saw {status}")
@@ -46,7 +48,7 @@ class Ending(Scenario):
         self.assertGreaterEqual(
             exited,
             ended - 0.15,
-            f"expected the program to exit after {cat.END_CLIP} ended; it "
+            f"expected the program to exit after {self.cat.end_clip} ended; it "
             f"exited {ended - exited:.2f} s before",
         )
         self.assertFalse(
@@ -101,9 +103,9 @@ class Ending(Scenario):
         )
         found = self.heard(since) if self.rec.wait_for_sound(since, 1.0) is not None else []
         self.assertNotIn(
-            cat.END_CLIP,
+            self.cat.end_clip,
             [h.name for h in found],
-            f"expected no {cat.END_CLIP} after SIGTERM {when}; heard {found}",
+            f"expected no {self.cat.end_clip} after SIGTERM {when}; heard {found}",
         )
 
     def test_sigterm_when_idle(self):

@@ -24,6 +24,9 @@ class Config:
     program = os.environ.get("BLATHERBY_PROGRAM", os.path.join(REPO, "build", "blatherby"))
     resources = os.environ.get("BLATHERBY_RESOURCES", os.path.join(REPO, "resources"))
     artifacts = os.environ.get("BLATHERBY_ARTIFACTS", os.path.join(REPO, "build", "e2e-artifacts"))
+    catalogue_dump = os.environ.get(
+        "BLATHERBY_CATALOGUE_DUMP", os.path.join(REPO, "build", "src", "app", "catalogue_dump")
+    )
 
 
 _shared = {}
@@ -32,7 +35,7 @@ _shared = {}
 def shared():
     """The catalogue, the clips and the pictures, loaded once per test process."""
     if not _shared:
-        _shared["catalogue"] = catmod.Catalogue.from_repo(REPO)
+        _shared["catalogue"] = catmod.Catalogue.from_dump(Config.catalogue_dump)
         _shared["library"] = Library(
             os.path.join(Config.resources, "wave"), os.path.join(Config.resources, "sound")
         )
@@ -337,16 +340,19 @@ class Scenario(unittest.TestCase):
 
 
 def main():
-    """Runs the scenarios of the calling module: --program, --resources, --artifacts as CTest
-    passes them; the rest goes to unittest."""
+    """Runs the scenarios of the calling module: --program, --resources, --artifacts and
+    --catalogue-dump as CTest passes them; the rest goes to unittest."""
     p = argparse.ArgumentParser()
     p.add_argument("--program", default=Config.program)
     p.add_argument("--resources", default=Config.resources)
     p.add_argument("--artifacts", default=Config.artifacts)
+    p.add_argument("--catalogue-dump", default=Config.catalogue_dump)
     args, rest = p.parse_known_args()
     Config.program = os.path.abspath(args.program)
     Config.resources = os.path.abspath(args.resources)
     Config.artifacts = os.path.abspath(args.artifacts)
-    if not os.access(Config.program, os.X_OK):
-        sys.exit(f"the program {Config.program} is not there: build the blatherby target first")
+    Config.catalogue_dump = os.path.abspath(args.catalogue_dump)
+    for path, target in ((Config.program, "blatherby"), (Config.catalogue_dump, "catalogue_dump")):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"{path} is not there: build the {target} target first")
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
