@@ -1,12 +1,14 @@
-"""Latency of PlaySoundA on PulseAudio against paplay playing the same clip from a file, on a
-private server with a null sink whose monitor is recorded: from the call to the first sample at
-the sink, and from the last sample to the return. Runs alternate between the two; medians and the
-ratio ours/paplay are printed. Not a test: nothing here passes or fails on a time.
+"""Latency of PlaySoundA against paplay playing the same clip from a file, on a private sound
+server with a null sink whose monitor is recorded: from the call to the first sample at the sink,
+and from the last sample to the return. Runs alternate between the two; medians and the ratio
+ours/paplay are printed. Not a test: nothing here passes or fails on a time.
 
-    audio_latency.py --bin BUILD/audio [--runs 15] [--clip NAME]
+    PYTHONPATH=tests audio_latency.py --bin BUILD/audio [--runs 15] [--clip NAME]
+        [--resources DIR] [--sound-server KIND]
 """
 
 import argparse
+import os
 import statistics
 import struct
 import subprocess
@@ -14,13 +16,20 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "audio"))
-import pulse_rig as rig  # noqa: E402
+from rig.audio import RATE, Library
+from rig.latency import analyse, parse_player
+from rig.session import Session
+from rig.sound import KINDS, sound_server
+
+REPO = Path(__file__).resolve().parents[1]
 
 
-def canonical_wave(clip, path):
+def canonical_wave(wave, path):
     """The clip's own samples in the plainest layout, so that paplay's reader takes it."""
-    fmt, data = clip.fmt_bytes, clip.data
+    data = wave.data
+    fmt = struct.pack(
+        "<HHIIHH", 1, wave.channels, wave.rate, wave.rate * wave.align, wave.align, wave.bits
+    )
     pad = b"\0" if len(data) % 2 else b""
     body = (
         b"WAVE"
@@ -32,7 +41,8 @@ def canonical_wave(clip, path):
         + data
         + pad
     )
-    path.write_bytes(b"RIFF" + struct.pack("<I", len(body)) + body)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
 
 
 def main():
@@ -41,49 +51,53 @@ def main():
     ap.add_argument("--runs", type=int, default=15)
     ap.add_argument("--clip", help="a clip name (default: the shortest clip)")
     ap.add_argument("--gap", type=float, default=0.4, help="seconds of silence between plays")
+    ap.add_argument("--resources", default=str(REPO / "resources"))
+    ap.add_argument("--sound-server", choices=sorted(KINDS), default="pulseaudio")
     args = ap.parse_args()
-    if rig.missing_tools():
-        sys.exit("not installed: " + " ".join(rig.missing_tools()))
+    missing = KINDS[args.sound_server].missing_tools()
+    if missing:
+        sys.exit("not installed: " + " ".join(missing))
 
-    clips = rig.clips()
+    clips = list(Library(os.path.join(args.resources, "wave")).templates.values())
     clip = (
         next(c for c in clips if c.name.lower() == args.clip.lower())
         if args.clip
         else min(clips, key=lambda c: c.seconds)
     )
-    server = rig.PulseServer()
-    wav = server.dir / f"{clip.name}.wav"
-    canonical_wave(clip, wav)
+    session = Session("blatherby-bench-")
+    server = sound_server(args.sound_server, session)
+    wav = os.path.join(session.dir, f"{clip.name}.wav")
+    canonical_wave(clip.wave, wav)
     player = str(Path(args.bin) / "blr_audio_play")
 
     server.start()
-    rec = rig.Recorder(server, args.bin)
-    server.wait_low_latency()
-    sink_us = server.sink_latency_us()
+    server.wait_ready()
+    rec = server.record(latency_ms=1)
+    sink_ms = server.sink_latency_ms()
     plays = []  # (who, call_ns, return_ns, ok)
     for _ in range(args.runs):
         out = subprocess.run(
             [player, clip.name], env=server.client_env(), capture_output=True, text=True, timeout=30
         ).stdout
-        ((_, ok, call_ns, return_ns),) = rig.parse_player(out)
+        ((_, ok, call_ns, return_ns),) = parse_player(out)
         plays.append(("ours", call_ns, return_ns, ok))
         time.sleep(args.gap)
         call_ns = time.monotonic_ns()
         r = subprocess.run(
-            ["paplay", str(wav)], env=server.client_env(), capture_output=True, timeout=30
+            ["paplay", wav], env=server.client_env(), capture_output=True, timeout=30
         )
         plays.append(("paplay", call_ns, time.monotonic_ns(), r.returncode == 0))
         time.sleep(args.gap)
     time.sleep(0.3)
-    recording = rec.stop()
-    server.kill()
+    rec.close()
+    server.stop()
 
     figures = {"ours": ([], []), "paplay": ([], [])}
     for who, call_ns, return_ns, ok in plays:
         if not ok:
             print(f"{who}: a play failed")
             continue
-        h = rig.analyse(recording, clip, call_ns, return_ns)
+        h = analyse(rec, clip, call_ns, return_ns)
         if h.correlation < 0.9:
             print(f"{who}: a play not heard whole (correlation {h.correlation:.2f}); left out")
             continue
@@ -92,7 +106,7 @@ def main():
 
     print(
         f"clip {clip.name}: {clip.rate} Hz {clip.bits}-bit, {clip.seconds:.3f} s; "
-        f"{args.runs} runs each, null sink at {rig.RATE} Hz"
+        f"{args.runs} runs each, null sink at {RATE} Hz"
     )
     print(f"{'median ms':<28}{'ours':>8}{'paplay':>8}{'ours/paplay':>13}")
     for i, what in enumerate(("call -> first sample", "last sample -> return")):
@@ -102,8 +116,8 @@ def main():
         ratio = f"{ours / ref:.2f}" if ours >= 1 and ref >= 1 else f"< {1 / max(ref, 1):.2f}"
         print(f"{what:<28}{ours:8.1f}{ref:8.1f}{ratio:>13}")
     print(
-        f"(sink latency {sink_us} us when measuring began; the recording's clock is as fine as "
-        "the sink's render block, about a millisecond)"
+        f"(sink latency {sink_ms:.1f} ms when measuring began; the recording's clock is as fine "
+        "as the sink's render block, about a millisecond)"
     )
 
 

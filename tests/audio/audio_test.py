@@ -1,8 +1,9 @@
-"""The player on a real PulseAudio server: a private server with a null sink, its monitor recorded
+"""The player on a real sound server: a private server with a null sink, its monitor recorded
 while one clip of each of the five formats plays through PlaySoundA, then a server stopped and one
 killed in the middle of a clip, then no server at all.
 
-    audio_test.py --bin BUILD/audio        (exit 77: pulseaudio is not installed)
+    PYTHONPATH=tests audio_test.py --bin BUILD/audio [--resources DIR] [--sound-server KIND]
+    (exit 77: the sound server or its clients are not installed)
 """
 
 import argparse
@@ -14,8 +15,13 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pulse_rig as rig  # noqa: E402
+from rig import procs
+from rig.audio import Library
+from rig.latency import analyse, parse_player
+from rig.session import Session
+from rig.sound import KINDS, sound_server
+
+REPO = Path(__file__).resolve().parents[2]
 
 failures = []
 
@@ -57,7 +63,7 @@ class Lines:
 
 
 def player(bin_dir, env, *args):
-    return rig.spawn(
+    return procs.spawn(
         [str(Path(bin_dir) / "blr_audio_play"), *args],
         env,
         stdout=subprocess.PIPE,
@@ -70,8 +76,8 @@ def our_client_present(server):
 
 
 def formats_play_whole_and_on_time(server, bin_dir, chosen):
-    rec = rig.Recorder(server, bin_dir)
-    server.wait_low_latency()
+    # The finest recorder clock: the checks below are of a few milliseconds.
+    rec = server.record(latency_ms=1)
     p = player(
         bin_dir,
         server.client_env(),
@@ -99,16 +105,16 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen):
     _, err = p.communicate(timeout=10)
     check(err == b"", f"nothing on stderr ({err[:200]!r})")
     time.sleep(0.3)  # the tail reaches the recorder
-    recording = rec.stop()
+    rec.close()
 
-    done = rig.parse_player("\n".join(lines))
+    done = parse_player("\n".join(lines))
     check(len(done) == len(chosen), f"{len(chosen)} clips played")
     print(
         f"{'clip':<10} {'format':>12} {'secs':>6} {'corr':>6} {'start ms':>9} "
         f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8}"
     )
     for clip, (name, ok, call_ns, return_ns) in zip(chosen, done):
-        h = rig.analyse(recording, clip, call_ns, return_ns)
+        h = analyse(rec, clip, call_ns, return_ns)
         print(
             f"{name:<10} {f'{clip.rate} Hz {clip.bits}b':>12} {clip.seconds:6.3f} "
             f"{h.correlation:6.3f} {h.start_latency_ms:9.1f} {h.return_after_end_ms:10.1f} "
@@ -148,7 +154,7 @@ def server_failure_mid_clip(server, bin_dir, clip, how):
     check(line is not None, f"{how}: PlaySoundA returned")
     if line is None:
         return
-    _, ok, _, return_ns = rig.parse_player(line)[0]
+    _, ok, _, return_ns = parse_player(line)[0]
     after_ms = (min(return_ns, returned_at) - failed_at) / 1e6
     print(
         f"server {'stopped' if how == 'stop' else 'killed'} {clip.seconds - 0.4:.1f} s before "
@@ -165,11 +171,11 @@ def server_failure_mid_clip(server, bin_dir, clip, how):
 
 
 def no_server(server, bin_dir, clip):
-    cases = {"dead socket": server.client_env(), "no server configured": server.base_env()}
+    cases = {"dead socket": server.client_env(), "no server configured": server.session.env()}
     for what, env in cases.items():
         p = player(bin_dir, env, clip.name)
         out, err = p.communicate(timeout=10)
-        done = rig.parse_player(out.decode())
+        done = parse_player(out.decode())
         check(len(done) == 1, f"{what}: PlaySoundA returned")
         if done:
             _, ok, call_ns, return_ns = done[0]
@@ -180,34 +186,47 @@ def no_server(server, bin_dir, clip):
         check(err == b"", f"{what}: nothing on stderr ({err[:200]!r})")
 
 
+def shortest_of_each_format(clips):
+    best = {}
+    for c in clips:
+        if c.wave.format not in best or c.seconds < best[c.wave.format].seconds:
+            best[c.wave.format] = c
+    return [best[f] for f in sorted(best)]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True, help="the directory of blr_audio_play")
+    ap.add_argument("--resources", default=str(REPO / "resources"))
+    ap.add_argument("--sound-server", choices=sorted(KINDS), default="pulseaudio")
     args = ap.parse_args()
-    missing = rig.missing_tools()
+    missing = KINDS[args.sound_server].missing_tools()
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return 77
 
-    all_clips = rig.clips()
-    chosen = rig.shortest_of_each_format(all_clips)
+    all_clips = list(Library(os.path.join(args.resources, "wave")).templates.values())
+    chosen = shortest_of_each_format(all_clips)
     check(
-        [c.format for c in chosen] == [(8000, 8), (11025, 8), (11127, 8), (22050, 8), (44100, 16)],
+        [c.wave.format for c in chosen]
+        == [(8000, 8), (11025, 8), (11127, 8), (22050, 8), (44100, 16)],
         "a clip of each of the five formats",
     )
     long_clip = min((c for c in all_clips if c.seconds >= 2.0), key=lambda c: c.seconds)
 
-    server = rig.PulseServer()
+    server = sound_server(args.sound_server, Session("blatherby-audio-"))
     try:
         server.start()
+        server.wait_ready()
         formats_play_whole_and_on_time(server, args.bin, chosen)
         server_failure_mid_clip(server, args.bin, long_clip, "stop")
         server_failure_mid_clip(server, args.bin, long_clip, "kill")
         no_server(server, args.bin, chosen[0])
     finally:
-        server.kill()
+        server.stop()
         if failures:
-            print("--- pulseaudio log ---\n" + server.log.read_text()[-3000:])
+            with open(server.log_path, errors="replace") as f:
+                print(f"--- {server.kind} log ---\n" + f.read()[-3000:])
     print(f"{len(failures)} failed checks" if failures else "all checks passed")
     return 1 if failures else 0
 

@@ -64,8 +64,11 @@ class WaveReader(unittest.TestCase):
                 path = os.path.join(d, "x.wav")
                 with open(path, "wb") as f:
                     f.write(blob)
-                rate, got = audio.read_wave(path)
-                self.assertEqual(rate, 8000, f"{what}: expected rate 8000; read {rate}")
+                w = audio.read_wave(path)
+                self.assertEqual(w.rate, 8000, f"{what}: expected rate 8000; read {w.rate}")
+                # The data is what a copy of the clip in the plainest layout takes over.
+                self.assertEqual(w.data, pcm, f"{what}: expected data {pcm}; read {w.data}")
+                got = w.samples()
                 self.assertEqual(
                     got.tolist(),
                     want.tolist(),
@@ -78,7 +81,7 @@ class WaveReader(unittest.TestCase):
             fmt16 = _chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16))
             with open(path, "wb") as f:
                 f.write(_riff(fmt16 + _chunk(b"data", struct.pack("<3h", 0, 16384, -32768))))
-            self.assertEqual(audio.read_wave(path)[1].tolist(), [0.0, 0.5, -1.0])
+            self.assertEqual(audio.read_wave(path).samples().tolist(), [0.0, 0.5, -1.0])
             for what, blob in (
                 ("no data chunk", _riff(fmt16)),
                 ("not RIFF", b"RIFX" + b"\0" * 40),
@@ -100,13 +103,13 @@ class Rig(unittest.TestCase):
     def test_desktop_is_private_complete_and_gone_after_stop(self):
         with Desktop() as a, Desktop() as b:
             self.assertNotEqual(a.display_name, b.display_name)
-            self.assertNotEqual(a.pa_socket, b.pa_socket)
+            self.assertNotEqual(a.sound.socket, b.sound.socket)
             for d in (a, b):
                 self.assertEqual(os.stat(d.runtime).st_mode & 0o777, 0o700)
                 self.assertTrue(d.tray_owner(), "expected an owner of _NET_SYSTEM_TRAY_S0")
                 self.assertIsNotNone(d.taskbar(), "expected icewm's taskbar")
-                self.assertLess(d.sink_latency_ms(), 50)
-            env = self.env_of(a._pulse.pid)
+                self.assertLess(d.sound.sink_latency_ms(), 50)
+            env = self.env_of(a.sound.proc.pid)
             self.assertEqual(env[b"DBUS_SESSION_BUS_ADDRESS"], b"disabled:")
             self.assertTrue(env[b"HOME"].startswith(a.dir.encode()))
 
@@ -122,7 +125,7 @@ class Rig(unittest.TestCase):
                 b.recorder.wait_for_sound(since_b, 0.1),
                 "expected the other desktop's recording to stay silent",
             )
-            pids = [p.pid for p in (a._xvfb, a._wm, a._pulse, a._parec)]
+            pids = [p.pid for p in (a._xvfb, a._wm, a.sound.proc, a.recorder.proc)]
         for pid in pids:
             self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
         self.assertFalse(os.path.exists(a.dir), "expected the rig's temp dir removed")
@@ -170,8 +173,8 @@ class Rig(unittest.TestCase):
     def test_a_terminated_test_process_takes_its_rig_along(self):
         code = (
             "import time; from rig.desktop import Desktop; d = Desktop().start(); "
-            "print(d.dir, *[p.pid for p in (d._xvfb, d._wm, d._pulse, d._parec)], flush=True); "
-            "time.sleep(60)"
+            "ps = (d._xvfb, d._wm, d.sound.proc, d.recorder.proc); "
+            "print(d.dir, *[p.pid for p in ps], flush=True); time.sleep(60)"
         )
         child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
         line = child.stdout.readline().split()

@@ -46,6 +46,8 @@ def stop(p, grace=2.0, sig=signal.SIGTERM):
         return None
     if p.poll() is None:
         _signal_group(p, sig)
+        # A stopped process (a sound server the test froze) acts on sig only once it runs again.
+        _signal_group(p, signal.SIGCONT)
         try:
             p.wait(grace)
         except subprocess.TimeoutExpired:
