@@ -25,8 +25,7 @@ class Shot:
 
 def grab(display, size, label="screen"):
     t = time.monotonic()
-    raw = display.grab(0, 0, size[0], size[1])
-    return Shot(Image.frombytes("RGB", size, raw), t, label)
+    return Shot(display.grab(0, 0, size[0], size[1]), t, label)
 
 
 class Pictures:
