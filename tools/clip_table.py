@@ -1,6 +1,7 @@
 """Byte layout of every clip: sample format, chunk layout and, for a few, an exact length.
 
-The odd layouts are deliberate: the player must accept every shape that real-world clips have.
+The odd layouts are deliberate: each is a shape WAVE writers leave, and the player must take them
+all.
 """
 
 from riff import NO_PAD, PAD, SHORT_RIFF
@@ -18,7 +19,7 @@ _FORMATS = {
         11025,
     ): """rumbold1 rumbold10 rumbold11 Rumbold15 Marlowe3 Marlowe4 Marlowe5 Ansel1 Ansel2
                    Police1 Police2 Hollis1 Orrin1""",
-    # Really 11127 Hz: an old sound card's rate, kept as found.
+    # Really 11127 Hz, an old sound card's rate: played at 11025 it would run slow.
     (8, 11127): "rumbold9 Bertram1 Quince3",
     (8, 22050): "Bertram2",
     (16, 44100): "rumbold5",

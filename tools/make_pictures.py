@@ -11,7 +11,7 @@ from PIL import Image, ImageDraw
 
 from portraits import PORTRAITS, spline
 
-EIGHT_BIT = {"ImageMrTuppence"}  # one picture keeps a colour table, as the original art did
+EIGHT_BIT = {"ImageMrTuppence"}  # one picture with a colour table: the loader reads both depths
 PELS_PER_METRE = 2835  # 72 dpi
 
 
@@ -124,7 +124,7 @@ def draw_icon():
 
 def ico(img):
     """One 32 x 32 8-bit image: BITMAPINFOHEADER (height doubled for the mask), 256 colours, XOR
-    pixels and a 1-bit AND mask, as the old icon loaders expect."""
+    pixels and a 1-bit AND mask: the plainest icon layout, which every icon reader takes."""
     rgba = img.convert("RGBA")
     opaque = [a >= 128 for a in rgba.getchannel("A").tobytes()]
     rgb = Image.new("RGB", rgba.size)
