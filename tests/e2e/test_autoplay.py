@@ -50,7 +50,7 @@ class AutoPlay(Scenario):
             )
             self.assertIsNotNone(
                 self.cast_of(clip),
-                f"expected a numbered clip from the timer; " f"heard {clip.name}",
+                f"expected a numbered clip from the timer; heard {clip.name}",
             )
 
         # Past the moment the switched-off timer would have ticked.

@@ -141,7 +141,7 @@ class TrayIcon(MenuScenario):
         self.assertEqual(
             x + mw,
             tx,
-            f"expected the tray menu's right edge at the pointer's " f"x {tx}; saw it at {x + mw}",
+            f"expected the tray menu's right edge at the pointer's x {tx}; saw it at {x + mw}",
         )
         self.assertTrue(
             y + mh <= ty or y == ty,
@@ -183,7 +183,7 @@ class TrayIcon(MenuScenario):
         self.program.double_click()
         self.assertIsNone(
             self.wait_for(self.program.main_window, 1.0),
-            "expected a double-click on the tray icon to leave the window hidden; " "it came back",
+            "expected a double-click on the tray icon to leave the window hidden; it came back",
         )
         self.expect_silence(since, 0.5, "after a double-click on the tray icon while hidden")
 
@@ -206,7 +206,7 @@ class NoTrayHost(MenuScenario):
         self.tray_centre()
         self.assertTrue(
             self.program.running(),
-            "expected the program to keep running when the " "tray host started",
+            "expected the program to keep running when the tray host started",
         )
 
 

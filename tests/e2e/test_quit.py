@@ -24,7 +24,7 @@ class Ending(Scenario):
         self.assertEqual(
             clip.name,
             self.cat.end_clip,
-            f"expected the closing clip {self.cat.end_clip} " f"after {how}; heard {clip.name}",
+            f"expected the closing clip {self.cat.end_clip} after {how}; heard {clip.name}",
         )
         self.assertTrue(self.during(shot, clip), "expected the screenshot while End played")
         if rect is None:

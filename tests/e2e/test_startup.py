@@ -17,7 +17,7 @@ class StartUp(Scenario):
         self.assertEqual(
             (cw, ch),
             cat.CLIENT,
-            f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} " f"client area; saw {cw} x {ch}",
+            f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}",
         )
         ox, oy, ow, oh = self.program.outer_rect(w)
         centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
@@ -69,9 +69,7 @@ class StartUp(Scenario):
         )
         self.shot("taskbar")
         buttons = self.desktop.task_buttons()
-        self.assertEqual(
-            buttons, [], f"expected no task button on the taskbar; saw " f"{len(buttons)}"
-        )
+        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw {len(buttons)}")
 
     def test_first_picture_and_clip_belong_to_one_cast_member(self):
         w, shot, clip = self.start_program()

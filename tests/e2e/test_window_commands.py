@@ -64,7 +64,7 @@ class WindowCommands(Scenario):
         wm_state = self.x.cardinals(w, "WM_STATE")
         self.assertFalse(
             wm_state and wm_state[0] == ICONIC,
-            "expected Minimize to withdraw the window, not iconify it; WM_STATE is " "Iconic",
+            "expected Minimize to withdraw the window, not iconify it; WM_STATE is Iconic",
         )
         self.assertNotIn(
             w,
@@ -76,7 +76,7 @@ class WindowCommands(Scenario):
         self.choose(["Restore"])
         back = self.wait_for(lambda: self.program.main_window(), 3)
         self.assertEqual(
-            back, w, f"expected Restore to map the same window {w:#x} again; " f"saw {back}"
+            back, w, f"expected Restore to map the same window {w:#x} again; saw {back}"
         )
         self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
         self.assertEqual(
@@ -105,7 +105,7 @@ class WindowCommands(Scenario):
             self.assertEqual(
                 now,
                 w,
-                f"expected Always On Top to keep window {w:#x}; the main " f"window is now {now}",
+                f"expected Always On Top to keep window {w:#x}; the main window is now {now}",
             )
             self.assertTrue(
                 has,
@@ -124,7 +124,7 @@ class WindowCommands(Scenario):
         box = self.wait_for(self.program.about_window, 3)
         if not box:
             self.fail(
-                f'expected the about box "{cat.ABOUT_CAPTION}" after About Program; ' "none mapped"
+                f'expected the about box "{cat.ABOUT_CAPTION}" after About Program; none mapped'
             )
         self.assertFalse(
             self.x.viewable(w), "expected the main window unmapped while the about box is open"
@@ -158,7 +158,7 @@ class WindowCommands(Scenario):
         r, g, b = max(colours)[1]
         self.assertTrue(
             r >= 240 and g >= 240 and b < min(r, g),
-            f"expected a tooltip-yellow about box; its commonest colour is " f"{(r, g, b)}",
+            f"expected a tooltip-yellow about box; its commonest colour is {(r, g, b)}",
         )
 
         self.program.move_to_client(box, 4, bh - 4)
@@ -171,10 +171,10 @@ class WindowCommands(Scenario):
         self.assertEqual(
             clip.name,
             cat.ABOUT_CLIP,
-            f"expected {cat.ABOUT_CLIP} after a click on " f"the about box; heard {clip.name}",
+            f"expected {cat.ABOUT_CLIP} after a click on the about box; heard {clip.name}",
         )
         self.assertTrue(
-            shown, f"expected the about box on the screen while {clip.name} played; " "it was gone"
+            shown, f"expected the about box on the screen while {clip.name} played; it was gone"
         )
         if not self.wait_for(lambda: not self.x.viewable(box), 3):
             self.fail("expected the about box to close after its clip; it stays open")

@@ -202,7 +202,7 @@ class Desktop(Session):
         def ready():
             if self._wm.poll() is not None:
                 raise RigError(
-                    f"icewm exited with {self._wm.returncode} " f"(log: {self.log('icewm')})"
+                    f"icewm exited with {self._wm.returncode} (log: {self.log('icewm')})"
                 )
             w = self._wm_check_window()
             return (
