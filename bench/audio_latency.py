@@ -7,7 +7,6 @@ ours/paplay are printed. Not a test: nothing here passes or fails on a time.
         [--resources DIR] [--sound-server KIND]
 """
 
-import argparse
 import os
 import statistics
 import struct
@@ -16,12 +15,10 @@ import sys
 import time
 from pathlib import Path
 
-from rig.audio import RATE, Library
-from rig.latency import analyse, parse_player
+from rig.audio import RATE
+from rig.latency import analyse, arguments, clips, parse_player
 from rig.session import Session
 from rig.sound import KINDS, sound_server
-
-REPO = Path(__file__).resolve().parents[1]
 
 
 def canonical_wave(wave, path):
@@ -46,23 +43,20 @@ def canonical_wave(wave, path):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="the directory of blr_audio_play")
+    ap = arguments()
     ap.add_argument("--runs", type=int, default=15)
     ap.add_argument("--clip", help="a clip name (default: the shortest clip)")
     ap.add_argument("--gap", type=float, default=0.4, help="seconds of silence between plays")
-    ap.add_argument("--resources", default=str(REPO / "resources"))
-    ap.add_argument("--sound-server", choices=sorted(KINDS), default="pulseaudio")
     args = ap.parse_args()
     missing = KINDS[args.sound_server].missing_tools()
     if missing:
         sys.exit("not installed: " + " ".join(missing))
 
-    clips = list(Library(os.path.join(args.resources, "wave")).templates.values())
+    all_clips = clips(args.resources)
     clip = (
-        next(c for c in clips if c.name.lower() == args.clip.lower())
+        next(c for c in all_clips if c.name.lower() == args.clip.lower())
         if args.clip
-        else min(clips, key=lambda c: c.seconds)
+        else min(all_clips, key=lambda c: c.seconds)
     )
     session = Session("blatherby-bench-")
     server = sound_server(args.sound_server, session)

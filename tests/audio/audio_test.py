@@ -6,7 +6,6 @@ killed in the middle of a clip, then no server at all.
     (exit 77: the sound server or its clients are not installed)
 """
 
-import argparse
 import os
 import select
 import signal
@@ -16,12 +15,9 @@ import time
 from pathlib import Path
 
 from rig import procs
-from rig.audio import Library
-from rig.latency import analyse, parse_player
+from rig.latency import analyse, arguments, clips, parse_player
 from rig.session import Session
 from rig.sound import KINDS, sound_server
-
-REPO = Path(__file__).resolve().parents[2]
 
 failures = []
 
@@ -195,17 +191,13 @@ def shortest_of_each_format(clips):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="the directory of blr_audio_play")
-    ap.add_argument("--resources", default=str(REPO / "resources"))
-    ap.add_argument("--sound-server", choices=sorted(KINDS), default="pulseaudio")
-    args = ap.parse_args()
+    args = arguments().parse_args()
     missing = KINDS[args.sound_server].missing_tools()
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return 77
 
-    all_clips = list(Library(os.path.join(args.resources, "wave")).templates.values())
+    all_clips = clips(args.resources)
     chosen = shortest_of_each_format(all_clips)
     check(
         [c.wave.format for c in chosen]

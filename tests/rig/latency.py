@@ -3,11 +3,16 @@ player called and returned (on the monotonic clock), how well it matches the cli
 heard whole and at its own rate. For the sound-server test and the latency benchmark, which play
 through blr_audio_play."""
 
+import argparse
+import os
 from dataclasses import dataclass
 
 import numpy as np
 
-from .audio import RATE, best_lag, loud
+from .audio import RATE, Library, best_lag, loud
+from .sound import KINDS
+
+_REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 _NS = 1_000_000_000
 
@@ -80,3 +85,17 @@ def parse_player(stdout):
         if len(f) == 5 and f[0] == "done":
             done.append((f[1], f[2] == "1", int(f[3]), int(f[4])))
     return done
+
+
+def arguments():
+    """The command line every player script takes; a script adds its own."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True, help="the directory of blr_audio_play")
+    ap.add_argument("--resources", default=os.path.join(_REPO, "resources"))
+    ap.add_argument("--sound-server", choices=sorted(KINDS), default="pulseaudio")
+    return ap
+
+
+def clips(resources):
+    """The numbered clips and the closing clip, in file name order."""
+    return list(Library(os.path.join(resources, "wave")).templates.values())
