@@ -11,6 +11,9 @@ jobs=$(nproc)
 
 # The code is formatted with the repository's .clang-format.
 find src tests fuzz bench -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+# The Python is formatted with black and linted with flake8 (pyproject.toml, .flake8).
+find tools tests bench -name '*.py' | sort | xargs black --check --quiet
+find tools tests bench -name '*.py' | sort | xargs flake8
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBLATHERBY_QT=ON -DBLATHERBY_TESTS=ON \
   -DBLATHERBY_WERROR=ON -DBLATHERBY_FUZZ=OFF -DBLATHERBY_BENCH=OFF >/dev/null

@@ -9,18 +9,19 @@ import sys
 
 from PIL import Image, ImageDraw
 
-from portraits import PORTRAITS, SCALE, spline
+from portraits import PORTRAITS, spline
 
-EIGHT_BIT = {"ImageMrTuppence"}  # one picture keeps a colour table, as the original art did
+EIGHT_BIT = {"ImageMrTuppence"}  # one picture with a colour table: the loader reads both depths
 PELS_PER_METRE = 2835  # 72 dpi
 
 
 def palette_image(img, colours=256):
-    """img reduced to a fixed palette without dithering: repeatable and clean on flat cartoon art."""
+    """img reduced to a fixed palette without dithering: repeatable, and clean on flat cartoon
+    art."""
     q = img.quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
     pal = q.getpalette()[: 3 * colours]
     pal += [0] * (3 * colours - len(pal))
-    return q, [tuple(pal[i: i + 3]) for i in range(0, 3 * colours, 3)]
+    return q, [tuple(pal[i : i + 3]) for i in range(0, 3 * colours, 3)]
 
 
 def bmp_rows(width, height, row_bytes):
@@ -34,8 +35,20 @@ def bmp_rows(width, height, row_bytes):
 
 
 def info_header(width, height, bits, image_size, colours_used):
-    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, image_size,
-                       PELS_PER_METRE, PELS_PER_METRE, colours_used, 0)
+    return struct.pack(
+        "<IiiHHIIiiII",
+        40,
+        width,
+        height,
+        1,
+        bits,
+        0,
+        image_size,
+        PELS_PER_METRE,
+        PELS_PER_METRE,
+        colours_used,
+        0,
+    )
 
 
 def bmp(img, eight_bit):
@@ -43,16 +56,18 @@ def bmp(img, eight_bit):
     if eight_bit:
         q, pal = palette_image(img)
         px = q.tobytes()
-        pixels, stride = bmp_rows(w, h, lambda y: px[y * w:(y + 1) * w])
+        pixels, stride = bmp_rows(w, h, lambda y: px[y * w : (y + 1) * w])
         table = b"".join(bytes((b, g, r, 0)) for r, g, b in pal)
         info = info_header(w, h, 8, len(pixels), 256)
     else:
         px = img.convert("RGB").tobytes()
+
         # BMP stores blue, green, red.
         def row(y):
-            r = bytearray(px[y * w * 3:(y + 1) * w * 3])
+            r = bytearray(px[y * w * 3 : (y + 1) * w * 3])
             r[0::3], r[2::3] = r[2::3], r[0::3]
             return bytes(r)
+
         pixels, stride = bmp_rows(w, h, row)
         table = b""
         info = info_header(w, h, 24, len(pixels), 0)
@@ -72,14 +87,27 @@ def draw_icon():
     def pts(ps):
         return [(x * k, y * k) for x, y in ps]
 
-    bubble = spline([(1.5, 12), (3.2, 5), (10.5, 1.8), (18.5, 3.4), (22.2, 10), (20.8, 17.4), (14.5, 21.6),
-                     (9, 21.4)], steps=16)
+    bubble = spline(
+        [
+            (1.5, 12),
+            (3.2, 5),
+            (10.5, 1.8),
+            (18.5, 3.4),
+            (22.2, 10),
+            (20.8, 17.4),
+            (14.5, 21.6),
+            (9, 21.4),
+        ],
+        steps=16,
+    )
     centre = (11.8, 11.6)
     tail = [(6.5, 19.2), (2.2, 29.6), (12.5, 21)]
     yellow = (255, 206, 40, 255)
     d.polygon(pts(tail), fill=ink)
     d.polygon(pts(bubble), fill=ink)
-    inner = [(centre[0] + (x - centre[0]) * 0.84, centre[1] + (y - centre[1]) * 0.84) for x, y in bubble]
+    inner = [
+        (centre[0] + (x - centre[0]) * 0.84, centre[1] + (y - centre[1]) * 0.84) for x, y in bubble
+    ]
     d.polygon(pts([(7.2, 19.6), (3.9, 26.4), (11.4, 20.4)]), fill=yellow)
     d.polygon(pts(inner), fill=yellow)
     # Eyes, and a mouth open in song.
@@ -96,11 +124,13 @@ def draw_icon():
 
 def ico(img):
     """One 32 x 32 8-bit image: BITMAPINFOHEADER (height doubled for the mask), 256 colours, XOR
-    pixels and a 1-bit AND mask, as the old icon loaders expect."""
+    pixels and a 1-bit AND mask: the plainest icon layout, which every icon reader takes."""
     rgba = img.convert("RGBA")
     opaque = [a >= 128 for a in rgba.getchannel("A").tobytes()]
     rgb = Image.new("RGB", rgba.size)
-    rgb.paste(rgba.convert("RGB"), mask=rgba.getchannel("A").point(lambda a: 255 if a >= 128 else 0))
+    rgb.paste(
+        rgba.convert("RGB"), mask=rgba.getchannel("A").point(lambda a: 255 if a >= 128 else 0)
+    )
     q, pal = palette_image(rgb, 255)
     # Index 0 is black: what transparent pixels hold so that the screen shows through unchanged.
     pal = [(0, 0, 0)] + pal
@@ -108,24 +138,30 @@ def ico(img):
     xor = bytearray()
     mask = bytearray()
     for y in range(31, -1, -1):
-        xor += bytes(idx[y * 32:(y + 1) * 32])
+        xor += bytes(idx[y * 32 : (y + 1) * 32])
         bits = 0
         for x in range(32):
             bits = (bits << 1) | (0 if opaque[y * 32 + x] else 1)
         mask += struct.pack(">I", bits)
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in pal)
-    image = struct.pack("<IiiHHII", 40, 32, 64, 1, 8, 0, len(xor) + len(mask)) + struct.pack("<iiII", 0, 0, 0, 0)
+    image = struct.pack("<IiiHHII", 40, 32, 64, 1, 8, 0, len(xor) + len(mask)) + struct.pack(
+        "<iiII", 0, 0, 0, 0
+    )
     image += table + bytes(xor) + bytes(mask)
     assert len(image) == 2216
-    head = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 8, len(image), 22)
+    head = struct.pack("<HHH", 0, 1, 1) + struct.pack(
+        "<BBBBHHII", 32, 32, 0, 0, 1, 8, len(image), 22
+    )
     return head + image
 
 
 def contact_sheet(resources, path):
     """The written pictures side by side at three times their size, and the icon at 1x, 2x and 4x
     on a dark and a light tray."""
-    pictures = {n: Image.open(os.path.join(resources, "bitmap", f"{n}.bmp")).convert("RGB")
-                for n in PORTRAITS}
+    pictures = {
+        n: Image.open(os.path.join(resources, "bitmap", f"{n}.bmp")).convert("RGB")
+        for n in PORTRAITS
+    }
     icon = Image.open(os.path.join(resources, "icon", "MAINICON.ico")).convert("RGBA")
     zoom = 3
     cell = 100 * zoom + 10

@@ -1,8 +1,8 @@
 """Speaks every catalogue line into resources/wave/<resource>.wav and writes the alert chime.
 
-Reads the catalogue dump (resource, cast member, line per row) on standard input. espeak-ng speaks,
-sox colours, resamples and quantises (never dithering, so the bytes repeat), and riff.py lays the
-bytes out. Usage: make_waves.py RESOURCES_DIR < catalogue.tsv
+Reads the catalogue dump on standard input, of each row its first three fields: resource, cast
+member, line. espeak-ng speaks, sox colours, resamples and quantises (never dithering, so the bytes
+repeat), and riff.py lays the bytes out. Usage: make_waves.py RESOURCES_DIR < catalogue.tsv
 """
 
 import array
@@ -56,11 +56,13 @@ F32 = ["-t", "raw", "-e", "floating-point", "-b", "32", "-L", "-c", "1"]
 
 def check_voices(tmp):
     """espeak-ng ignores a variant it cannot apply without a word: make sure each one counts."""
+
     def sample(name):
         out = os.path.join(tmp, "probe.wav")
         run(["espeak-ng", "-v", name, "-w", out, "probe"])
         with open(out, "rb") as f:
             return f.read()
+
     for cast, voice in VOICES.items():
         base, _, variant = voice.espeak.partition("+")
         if variant and sample(voice.espeak) == sample(base):
@@ -70,8 +72,23 @@ def check_voices(tmp):
 def speak(tmp, voice, ssml):
     """The voice speaking the SSML, coloured, as floats at SPEECH_RATE with silence trimmed."""
     spoken = os.path.join(tmp, "spoken.wav")
-    run(["espeak-ng", "-m", "-v", voice.espeak, "-p", str(voice.pitch), "-s", str(voice.speed),
-         "-a", "100", "-w", spoken, f"<speak>{ssml}</speak>"])
+    run(
+        [
+            "espeak-ng",
+            "-m",
+            "-v",
+            voice.espeak,
+            "-p",
+            str(voice.pitch),
+            "-s",
+            str(voice.speed),
+            "-a",
+            "100",
+            "-w",
+            spoken,
+            f"<speak>{ssml}</speak>",
+        ]
+    )
     with wave.open(spoken) as w:
         assert w.getframerate() == SPEECH_RATE and w.getnchannels() == 1
     coloured = os.path.join(tmp, "coloured.f32")
@@ -85,15 +102,14 @@ def trim_silence(s):
         sys.exit("espeak-ng produced silence")
     # Keep a few milliseconds around the voice so that soft onsets are not cut.
     margin = int(0.01 * SPEECH_RATE)
-    return s[max(0, loud[0] - margin): loud[-1] + margin + 1]
+    return s[max(0, loud[0] - margin) : loud[-1] + margin + 1]
 
 
 def stretch(tmp, samples, factor):
     """The same speech, factor times faster, pitch kept."""
     src, dst = os.path.join(tmp, "fit-in.f32"), os.path.join(tmp, "fit-out.f32")
     write_f32(src, samples)
-    run(["sox", "-D", *F32, "-r", str(SPEECH_RATE), src, *F32, dst,
-         "tempo", "-s", f"{factor:.6f}"])
+    run(["sox", "-D", *F32, "-r", str(SPEECH_RATE), src, *F32, dst, "tempo", "-s", f"{factor:.6f}"])
     return trim_silence(read_f32(dst))
 
 
@@ -116,8 +132,10 @@ def frame_count(name, speech_s):
     frames = max(frames, math.ceil(clip_table.MIN_SECONDS * rate * 1.03))
     while clip_table.file_size(name, frames) <= clip_table.MIN_FILE_BYTES + 64:
         frames += 1
-    if frames >= clip_table.MAX_SECONDS * rate or \
-            clip_table.file_size(name, frames) >= clip_table.MAX_FILE_BYTES:
+    if (
+        frames >= clip_table.MAX_SECONDS * rate
+        or clip_table.file_size(name, frames) >= clip_table.MAX_FILE_BYTES
+    ):
         sys.exit(f"{name}: {speech_s:.2f} s of speech is too long for its slot")
     want_odd = lay["odd"] is not None
     if (frames * lay["bits"] // 8) % 2 != want_odd:
@@ -140,13 +158,47 @@ def render(tmp, name, cast, line):
     src = os.path.join(tmp, "levelled.f32")
     write_f32(src, lead + [v * gain for v in speech])
     encoding = ["-e", "unsigned", "-b", "8"] if bits == 8 else ["-e", "signed", "-b", "16"]
-    pcm = run(["sox", "-D", *F32, "-r", str(SPEECH_RATE), src,
-               "-t", "raw", *encoding, "-L", "-c", "1", "-",
-               "rate", "-v", str(rate), "pad", "0", "1", "trim", "0", f"{frames}s",
-               "fade", "t", "0", f"{frames}s", "0.02"])
+    pcm = run(
+        [
+            "sox",
+            "-D",
+            *F32,
+            "-r",
+            str(SPEECH_RATE),
+            src,
+            "-t",
+            "raw",
+            *encoding,
+            "-L",
+            "-c",
+            "1",
+            "-",
+            "rate",
+            "-v",
+            str(rate),
+            "pad",
+            "0",
+            "1",
+            "trim",
+            "0",
+            f"{frames}s",
+            "fade",
+            "t",
+            "0",
+            f"{frames}s",
+            "0.02",
+        ]
+    )
     assert len(pcm) == frames * bits // 8, (name, len(pcm), frames)
-    return riff.wave(pcm, rate, bits, fact=lay["fact"], fmt_ext=lay["fmt_ext"],
-                     trailing=lay["trailing"], odd=lay["odd"] or riff.PAD)
+    return riff.wave(
+        pcm,
+        rate,
+        bits,
+        fact=lay["fact"],
+        fmt_ext=lay["fmt_ext"],
+        trailing=lay["trailing"],
+        odd=lay["odd"] or riff.PAD,
+    )
 
 
 def chime():
@@ -180,7 +232,7 @@ def main():
     os.makedirs(os.path.join(resources, "sound"), exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         check_voices(tmp)
-        for name, cast, line in rows:
+        for name, cast, line, *_ in rows:
             data = render(tmp, name, cast, line)
             with open(os.path.join(resources, "wave", f"{name}.wav"), "wb") as f:
                 f.write(data)

@@ -12,10 +12,10 @@ import sys
 
 FORMATS = {
     (8, 8000): "tuppence1 fenn1 fenn2 rumbold2 rumbold3 rumbold4 rumbold6 rumbold7 rumbold8 "
-               "rumbold12 rumbold13 rumbold14 Marlowe1 Marlowe2 Quince1 Quince2 Quince4 Ansel3 "
-               "Osric1 Osric2 Bertram3 Bertram4 Hollis2 Hollis3 Hollis4 Orrin2 Orrin3 End",
+    "rumbold12 rumbold13 rumbold14 Marlowe1 Marlowe2 Quince1 Quince2 Quince4 Ansel3 "
+    "Osric1 Osric2 Bertram3 Bertram4 Hollis2 Hollis3 Hollis4 Orrin2 Orrin3 End",
     (8, 11025): "rumbold1 rumbold10 rumbold11 Rumbold15 Marlowe3 Marlowe4 Marlowe5 Ansel1 Ansel2 "
-                "Police1 Police2 Hollis1 Orrin1",
+    "Police1 Police2 Hollis1 Orrin1",
     (8, 11127): "rumbold9 Bertram1 Quince3",
     (8, 22050): "Bertram2",
     (16, 44100): "rumbold5",
@@ -29,9 +29,18 @@ SHORTEST, LONGEST = ("rumbold11", 0.90), ("rumbold3", 15.08)
 EXACT_FRAMES = {"rumbold3": 120640, "End": 18000, "rumbold11": 9922}
 
 PICTURES = {
-    "ImageRumbold": 100, "ImageFenn": 88, "ImageMarlowe": 100, "ImageAnsel": 77,
-    "ImageOrrin": 100, "ImageOsric": 100, "ImageBertram": 100, "ImageMrQuince": 100,
-    "ImageOfficer": 100, "ImageHollis": 100, "ImageMrTuppence": 100, "ImageEnd": 100,
+    "ImageRumbold": 100,
+    "ImageFenn": 88,
+    "ImageMarlowe": 100,
+    "ImageAnsel": 77,
+    "ImageOrrin": 100,
+    "ImageOsric": 100,
+    "ImageBertram": 100,
+    "ImageMrQuince": 100,
+    "ImageOfficer": 100,
+    "ImageHollis": 100,
+    "ImageMrTuppence": 100,
+    "ImageEnd": 100,
 }
 EIGHT_BIT_PICTURES = {"ImageMrTuppence"}
 
@@ -64,7 +73,7 @@ def chunks(b):
     out, at, unpadded = [], 12, False
     while at < len(b):
         need(len(b) - at >= 8, "truncated chunk header")
-        cid, size = b[at:at + 4].decode("latin-1"), u32(b, at + 4)
+        cid, size = b[at : at + 4].decode("latin-1"), u32(b, at + 4)
         need(at + 8 + size <= len(b), f"chunk {cid} runs past the end")
         out.append((cid, size, at + 8))
         at += 8 + size
@@ -101,7 +110,7 @@ def check_clip(name, b, bits, rate):
         need(by["fact"][1] == 4 and u32(b, by["fact"][2]) == frames, "fact frame count")
     for cid, size in (("alia", 34), ("mark", 66)):
         if cid in by:
-            need(by[cid][1] == size and not any(b[by[cid][2]:by[cid][2] + size]), f"{cid} chunk")
+            need(by[cid][1] == size and not any(b[by[cid][2] : by[cid][2] + size]), f"{cid} chunk")
     odd = data_size % 2 == 1
     need(unpadded == (name in NO_PAD), "pad byte " + ("missing" if unpadded else "present"))
     if name in NO_PAD:
@@ -110,7 +119,7 @@ def check_clip(name, b, bits, rate):
         need(odd and riff_size == len(b) - 9, f"RIFF size {riff_size}, file {len(b)}")
     else:
         need(riff_size == len(b) - 8, f"RIFF size {riff_size}, file {len(b)}")
-    pcm = b[data:data + data_size]
+    pcm = b[data : data + data_size]
     if bits == 8:
         samples = [v - 128 for v in pcm]
         full = 128
@@ -120,7 +129,7 @@ def check_clip(name, b, bits, rate):
     peak = max(abs(v) for v in samples) / full
     rms = math.sqrt(sum(v * v for v in samples) / len(samples)) / full
     need(0.3 < peak < 1.0, f"peak {peak:.2f}: too quiet or clipped")
-    edge = max(abs(v) for v in samples[-max(1, rate // 200):]) / full
+    edge = max(abs(v) for v in samples[-max(1, rate // 200) :]) / full
     need(edge < 0.05, f"ends with a click ({edge:.2f})")
     return dict(frames=frames, seconds=frames / rate, size=len(b), odd=odd, peak=peak, rms=rms)
 
@@ -141,8 +150,11 @@ def check_clips(resources, catalogue):
             except Broken as e:
                 sys.exit(f"{name}.wav: {e}")
             s = stats[name]
-            print(f"{name:10} {bits:2}-bit {rate:5} Hz {s['frames']:7} frames {s['seconds']:6.3f} s "
-                  f"{s['size']:7} B peak {s['peak']:.2f} rms {s['rms']:.3f}{' odd' if s['odd'] else ''}")
+            print(
+                f"{name:10} {bits:2}-bit {rate:5} Hz {s['frames']:7} frames {s['seconds']:6.3f} s "
+                f"{s['size']:7} B peak {s['peak']:.2f} rms {s['rms']:.3f}"
+                f"{' odd' if s['odd'] else ''}"
+            )
     odd = sorted(n for n, s in stats.items() if s["odd"])
     need(len(odd) == ODD_COUNT and set(NO_PAD + SHORT_RIFF) <= set(odd), f"odd clips {odd}")
     for name, size in (SMALLEST, LARGEST):
@@ -150,14 +162,20 @@ def check_clips(resources, catalogue):
     for name, frames in EXACT_FRAMES.items():
         need(stats[name]["frames"] == frames, f"{name} has {stats[name]['frames']} frames")
     for name, secs in (SHORTEST, LONGEST):
-        need(abs(stats[name]["seconds"] - secs) < 1.5 / 8000, f"{name} lasts {stats[name]['seconds']}")
+        need(
+            abs(stats[name]["seconds"] - secs) < 1.5 / 8000,
+            f"{name} lasts {stats[name]['seconds']}",
+        )
     for name, s in stats.items():
         if name not in (SMALLEST[0], LARGEST[0]):
             need(SMALLEST[1] < s["size"] < LARGEST[1], f"{name}: {s['size']} bytes out of bounds")
         if name not in (SHORTEST[0], LONGEST[0]):
             need(SHORTEST[1] < s["seconds"] < LONGEST[1], f"{name}: {s['seconds']} s out of bounds")
     levels = [s["rms"] for s in stats.values()]
-    need(max(levels) / min(levels) < 2.5, f"levels differ too much: {min(levels):.3f}..{max(levels):.3f}")
+    need(
+        max(levels) / min(levels) < 2.5,
+        f"levels differ too much: {min(levels):.3f}..{max(levels):.3f}",
+    )
 
 
 def check_alert(resources):
@@ -166,8 +184,14 @@ def check_alert(resources):
     found, unpadded = chunks(b)
     need([c[0] for c in found] == ["fmt ", "data"] and not unpadded, "alert layout")
     tag, channels, rate, byte_rate, align, bits = struct.unpack_from("<HHIIHH", b, found[0][2])
-    need(tag == 1 and channels == 1 and bits in (8, 16) and align == bits // 8 and
-         byte_rate == rate * align, "alert format")
+    need(
+        tag == 1
+        and channels == 1
+        and bits in (8, 16)
+        and align == bits // 8
+        and byte_rate == rate * align,
+        "alert format",
+    )
     secs = found[1][1] / align / rate
     need(0.2 <= secs <= 0.4, f"alert lasts {secs:.2f} s")
     print(f"Alert      {bits:2}-bit {rate:5} Hz {secs:.3f} s {len(b)} B")
@@ -194,15 +218,24 @@ def check_icon(resources):
         b = f.read()
     need(struct.unpack_from("<HHH", b, 0) == (0, 1, 1), "ICONDIR")
     w, h, colours, reserved, planes, bpp, size, offset = struct.unpack_from("<BBBBHHII", b, 6)
-    need((w, h, colours, reserved, bpp, size, offset) == (32, 32, 0, 0, 8, 2216, 22),
-         "ICONDIRENTRY")
+    need(
+        (w, h, colours, reserved, bpp, size, offset) == (32, 32, 0, 0, 8, 2216, 22), "ICONDIRENTRY"
+    )
     need(planes in (0, 1), "entry planes")
     need(len(b) == 22 + 2216, f"icon length {len(b)}")
-    need(u32(b, 22) == 40 and (i32(b, 26), i32(b, 30)) == (32, 64) and u16(b, 34) == 1 and
-         u16(b, 36) == 8 and u32(b, 38) == 0, "icon BITMAPINFOHEADER")
-    mask = b[22 + 40 + 1024 + 1024:]
-    need(len(mask) == 128 and 0 < sum(bin(v).count("1") for v in mask) < 1024,
-         "AND mask neither empty nor full")
+    need(
+        u32(b, 22) == 40
+        and (i32(b, 26), i32(b, 30)) == (32, 64)
+        and u16(b, 34) == 1
+        and u16(b, 36) == 8
+        and u32(b, 38) == 0,
+        "icon BITMAPINFOHEADER",
+    )
+    mask = b[22 + 40 + 1024 + 1024 :]
+    need(
+        len(mask) == 128 and 0 < sum(bin(v).count("1") for v in mask) < 1024,
+        "AND mask neither empty nor full",
+    )
     print(f"MAINICON   32 x 32 8-bit {len(b)} B")
 
 

@@ -1,11 +1,11 @@
-"""The player on a real PulseAudio server: a private server with a null sink, its monitor recorded
+"""The player on a real sound server: a private server with a null sink, its monitor recorded
 while one clip of each of the five formats plays through PlaySoundA, then a server stopped and one
 killed in the middle of a clip, then no server at all.
 
-    audio_test.py --bin BUILD/audio        (exit 77: pulseaudio is not installed)
+    PYTHONPATH=tests audio_test.py --bin BUILD/audio [--resources DIR] [--sound-server KIND]
+    (exit 77: the sound server or its clients are not installed)
 """
 
-import argparse
 import os
 import select
 import signal
@@ -14,8 +14,10 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import pulse_rig as rig  # noqa: E402
+from rig import procs
+from rig.latency import analyse, arguments, clips, parse_player
+from rig.session import Session
+from rig.sound import KINDS, sound_server
 
 failures = []
 
@@ -57,8 +59,12 @@ class Lines:
 
 
 def player(bin_dir, env, *args):
-    return rig.spawn([str(Path(bin_dir) / "blr_audio_play"), *args], env,
-                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return procs.spawn(
+        [str(Path(bin_dir) / "blr_audio_play"), *args],
+        env,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
 
 
 def our_client_present(server):
@@ -66,10 +72,17 @@ def our_client_present(server):
 
 
 def formats_play_whole_and_on_time(server, bin_dir, chosen):
-    rec = rig.Recorder(server, bin_dir)
-    server.wait_low_latency()
-    p = player(bin_dir, server.client_env(), "--gap-ms", "400", "--hold-ms", "800",
-               *[c.name for c in chosen])
+    # The finest recorder clock: the checks below are of a few milliseconds.
+    rec = server.record(latency_ms=1)
+    p = player(
+        bin_dir,
+        server.client_env(),
+        "--gap-ms",
+        "400",
+        "--hold-ms",
+        "800",
+        *[c.name for c in chosen],
+    )
     out = Lines(p)
     lines = []
     while True:
@@ -81,28 +94,37 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen):
     if line is not None:
         # Between clips nothing of ours is left on the server.
         check(not our_client_present(server), "no connection while no clip plays")
-        check(server.pactl("list", "short", "sink-inputs").strip() == "",
-              "no stream while no clip plays")
+        check(
+            server.pactl("list", "short", "sink-inputs").strip() == "",
+            "no stream while no clip plays",
+        )
     _, err = p.communicate(timeout=10)
     check(err == b"", f"nothing on stderr ({err[:200]!r})")
     time.sleep(0.3)  # the tail reaches the recorder
-    recording = rec.stop()
+    rec.close()
 
-    done = rig.parse_player("\n".join(lines))
+    done = parse_player("\n".join(lines))
     check(len(done) == len(chosen), f"{len(chosen)} clips played")
-    print(f"{'clip':<10} {'format':>12} {'secs':>6} {'corr':>6} {'start ms':>9} "
-          f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8}")
+    print(
+        f"{'clip':<10} {'format':>12} {'secs':>6} {'corr':>6} {'start ms':>9} "
+        f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8}"
+    )
     for clip, (name, ok, call_ns, return_ns) in zip(chosen, done):
-        h = rig.analyse(recording, clip, call_ns, return_ns)
-        print(f"{name:<10} {f'{clip.rate} Hz {clip.bits}b':>12} {clip.seconds:6.3f} "
-              f"{h.correlation:6.3f} {h.start_latency_ms:9.1f} {h.return_after_end_ms:10.1f} "
-              f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f}", flush=True)
+        h = analyse(rec, clip, call_ns, return_ns)
+        print(
+            f"{name:<10} {f'{clip.rate} Hz {clip.bits}b':>12} {clip.seconds:6.3f} "
+            f"{h.correlation:6.3f} {h.start_latency_ms:9.1f} {h.return_after_end_ms:10.1f} "
+            f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f}",
+            flush=True,
+        )
         check(ok, f"{name}: PlaySoundA returned true")
         check(h.correlation > 0.9, f"{name}: the recording matches the clip (corr > 0.9)")
         check(abs(h.length_err_ms) <= 25, f"{name}: heard as long as the clip (within 25 ms)")
         check(abs(h.drift_ms) <= 2, f"{name}: at its own rate (drift within 2 ms)")
-        check(-5 <= h.return_after_end_ms <= 50,
-              f"{name}: returned within 50 ms after the last sample, not before it")
+        check(
+            -5 <= h.return_after_end_ms <= 50,
+            f"{name}: returned within 50 ms after the last sample, not before it",
+        )
         # The recording's clock runs up to a sink period early (the null sink renders ahead).
         check(-10 <= h.start_latency_ms < 100, f"{name}: heard within 100 ms of the call")
 
@@ -115,8 +137,10 @@ def server_failure_mid_clip(server, bin_dir, clip, how):
     time.sleep(0.4)
     if how == "stop":
         inputs = server.pactl("list", "sink-inputs")
-        check('application.name = "Blatherby"' in inputs and 'media.role = "event"' in inputs,
-              "the stream is named Blatherby with role event")
+        check(
+            'application.name = "Blatherby"' in inputs and 'media.role = "event"' in inputs,
+            "the stream is named Blatherby with role event",
+        )
     failed_at = time.monotonic_ns()
     server.signal(signal.SIGSTOP if how == "stop" else signal.SIGKILL)
     line = out.until("done", 10)
@@ -126,23 +150,28 @@ def server_failure_mid_clip(server, bin_dir, clip, how):
     check(line is not None, f"{how}: PlaySoundA returned")
     if line is None:
         return
-    _, ok, _, return_ns = rig.parse_player(line)[0]
+    _, ok, _, return_ns = parse_player(line)[0]
     after_ms = (min(return_ns, returned_at) - failed_at) / 1e6
-    print(f"server {'stopped' if how == 'stop' else 'killed'} {clip.seconds - 0.4:.1f} s before "
-          f"the clip's end: "
-          f"returned {after_ms:.0f} ms later", flush=True)
+    print(
+        f"server {'stopped' if how == 'stop' else 'killed'} {clip.seconds - 0.4:.1f} s before "
+        f"the clip's end: "
+        f"returned {after_ms:.0f} ms later",
+        flush=True,
+    )
     check(not ok, f"{how}: PlaySoundA returned false")
-    check(after_ms < 1000 if how == "kill" else after_ms < 1250,
-          f"{how}: returned within {'1 s' if how == 'kill' else '1.25 s'}")
+    check(
+        after_ms < 1000 if how == "kill" else after_ms < 1250,
+        f"{how}: returned within {'1 s' if how == 'kill' else '1.25 s'}",
+    )
     p.communicate(timeout=5)
 
 
 def no_server(server, bin_dir, clip):
-    cases = {"dead socket": server.client_env(), "no server configured": server.base_env()}
+    cases = {"dead socket": server.client_env(), "no server configured": server.session.env()}
     for what, env in cases.items():
         p = player(bin_dir, env, clip.name)
         out, err = p.communicate(timeout=10)
-        done = rig.parse_player(out.decode())
+        done = parse_player(out.decode())
         check(len(done) == 1, f"{what}: PlaySoundA returned")
         if done:
             _, ok, call_ns, return_ns = done[0]
@@ -153,32 +182,43 @@ def no_server(server, bin_dir, clip):
         check(err == b"", f"{what}: nothing on stderr ({err[:200]!r})")
 
 
+def shortest_of_each_format(clips):
+    best = {}
+    for c in clips:
+        if c.wave.format not in best or c.seconds < best[c.wave.format].seconds:
+            best[c.wave.format] = c
+    return [best[f] for f in sorted(best)]
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", required=True, help="the directory of blr_audio_play")
-    args = ap.parse_args()
-    missing = rig.missing_tools()
+    args = arguments().parse_args()
+    missing = KINDS[args.sound_server].missing_tools()
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return 77
 
-    all_clips = rig.clips()
-    chosen = rig.shortest_of_each_format(all_clips)
-    check([c.format for c in chosen] == [(8000, 8), (11025, 8), (11127, 8), (22050, 8),
-                                         (44100, 16)], "a clip of each of the five formats")
+    all_clips = clips(args.resources)
+    chosen = shortest_of_each_format(all_clips)
+    check(
+        [c.wave.format for c in chosen]
+        == [(8000, 8), (11025, 8), (11127, 8), (22050, 8), (44100, 16)],
+        "a clip of each of the five formats",
+    )
     long_clip = min((c for c in all_clips if c.seconds >= 2.0), key=lambda c: c.seconds)
 
-    server = rig.PulseServer()
+    server = sound_server(args.sound_server, Session("blatherby-audio-"))
     try:
         server.start()
+        server.wait_ready()
         formats_play_whole_and_on_time(server, args.bin, chosen)
         server_failure_mid_clip(server, args.bin, long_clip, "stop")
         server_failure_mid_clip(server, args.bin, long_clip, "kill")
         no_server(server, args.bin, chosen[0])
     finally:
-        server.kill()
+        server.stop()
         if failures:
-            print("--- pulseaudio log ---\n" + server.log.read_text()[-3000:])
+            with open(server.log_path, errors="replace") as f:
+                print(f"--- {server.kind} log ---\n" + f.read()[-3000:])
     print(f"{len(failures)} failed checks" if failures else "all checks passed")
     return 1 if failures else 0
 

@@ -2,14 +2,10 @@
 "Timer  Off" chosen in between stops it. Two private desktops run side by side so the whole
 scenario takes one two-minute wait, not two."""
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig.audio import RATE  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
+from rig.audio import RATE
+from rig.case import Scenario, main
 
 INTERVAL = 120.0
 TOLERANCE = 1.0
@@ -37,24 +33,32 @@ class AutoPlay(Scenario):
         quiet_from = self.mark()
 
         with self.on(ticking):
-            onset = self.rec.wait_for_sound(since, chosen + INTERVAL + TOLERANCE -
-                                            time.monotonic())
+            onset = self.rec.wait_for_sound(since, chosen + INTERVAL + TOLERANCE - time.monotonic())
             if onset is None:
-                self.fail(f"expected a clip {INTERVAL:.0f} s after choosing 2 Minutes; heard "
-                          f"nothing in {INTERVAL + TOLERANCE:.0f} s")
+                self.fail(
+                    f"expected a clip {INTERVAL:.0f} s after choosing 2 Minutes; heard "
+                    f"nothing in {INTERVAL + TOLERANCE:.0f} s"
+                )
             clip = self.expect_one_clip(since, "from the 2 Minutes timer")
             began = self.rec.time_of(clip.start) - self.clips[clip.name].onset / RATE
             after = began - chosen
             self.note(f"auto-play clip {clip.name} began {after:.2f} s after the choice")
-            self.assertTrue(abs(after - INTERVAL) <= TOLERANCE,
-                            f"expected the auto-play clip {INTERVAL:.0f} +- {TOLERANCE:.0f} s "
-                            f"after choosing 2 Minutes; {clip.name} began after {after:.2f} s")
-            self.assertIsNotNone(self.cast_of(clip), f"expected a numbered clip from the timer; "
-                                                     f"heard {clip.name}")
+            self.assertTrue(
+                abs(after - INTERVAL) <= TOLERANCE,
+                f"expected the auto-play clip {INTERVAL:.0f} +- {TOLERANCE:.0f} s "
+                f"after choosing 2 Minutes; {clip.name} began after {after:.2f} s",
+            )
+            self.assertIsNotNone(
+                self.cast_of(clip),
+                f"expected a numbered clip from the timer; heard {clip.name}",
+            )
 
         # Past the moment the switched-off timer would have ticked.
-        self.expect_silence(quiet_from, set_at + INTERVAL + 5 - self.rec.time_of(quiet_from),
-                            "after Timer  Off, past the moment 2 Minutes would have ticked")
+        self.expect_silence(
+            quiet_from,
+            set_at + INTERVAL + 5 - self.rec.time_of(quiet_from),
+            "after Timer  Off, past the moment 2 Minutes would have ticked",
+        )
 
 
 if __name__ == "__main__":

@@ -1,49 +1,60 @@
 """The ways the program ends: Quit from the menu, Alt+F4, a close request from another program
 (all three with the closing picture and clip, then status 0) and SIGTERM (at once, silently)."""
 
-import os
 import signal
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
 
 
 class Ending(Scenario):
     def assert_closing_sequence(self, w, how, trigger):
         """trigger ends the program: the closing picture shows while "End" plays, then the
         process exits with status 0 and its tray icon is gone."""
-        self.assertIsNotNone(self.wait_for(self.program.tray_icon, 5),
-                             "expected the tray icon before quitting")
+        self.assertIsNotNone(
+            self.wait_for(self.program.tray_icon, 5), "expected the tray icon before quitting"
+        )
         since = self.mark()
         trigger()
         self.wait_sound(since, 5, f"the closing clip after {how}")
         shot = self.shot(f"closing after {how}")
         rect = self.program.client_rect(w)
         clip = self.expect_one_clip(since, f"the closing clip after {how}")
-        self.assertEqual(clip.name, cat.END_CLIP, f"expected the closing clip {cat.END_CLIP} "
-                                                  f"after {how}; heard {clip.name}")
+        self.assertEqual(
+            clip.name,
+            self.cat.end_clip,
+            f"expected the closing clip {self.cat.end_clip} after {how}; heard {clip.name}",
+        )
         self.assertTrue(self.during(shot, clip), "expected the screenshot while End played")
         if rect is None:
-            self.fail(f"expected the main window on the screen while {cat.END_CLIP} played "
-                      f"after {how}; it was gone")
-        self.assert_picture(shot, rect, cat.END_PICTURE, f"while {cat.END_CLIP} played after {how}")
+            self.fail(
+                f"expected the main window on the screen while {self.cat.end_clip} played "
+                f"after {how}; it was gone"
+            )
+        self.assert_picture(
+            shot, rect, cat.END_PICTURE, f"while {self.cat.end_clip} played after {how}"
+        )
 
         status = self.program.wait_exit(3)
         exited = time.monotonic()
         if status is None:
-            self.fail(f"expected the program to exit after {cat.END_CLIP} ({how}); it still "
-                      f"runs 3 s on")
+            self.fail(
+                f"expected the program to exit after {self.cat.end_clip} ({how}); it still "
+                f"runs 3 s on"
+            )
         self.assertEqual(status, 0, f"expected exit status 0 after {how}; saw {status}")
         ended = self.rec.time_of(clip.end)
-        self.assertGreaterEqual(exited, ended - 0.15,
-                                f"expected the program to exit after {cat.END_CLIP} ended; it "
-                                f"exited {ended - exited:.2f} s before")
-        self.assertFalse([i for i in self.desktop.tray_icons() if i in self.program.windows()],
-                         f"expected the tray icon gone after {how}")
+        self.assertGreaterEqual(
+            exited,
+            ended - 0.15,
+            f"expected the program to exit after {self.cat.end_clip} ended; it "
+            f"exited {ended - exited:.2f} s before",
+        )
+        self.assertFalse(
+            [i for i in self.desktop.tray_icons() if i in self.program.windows()],
+            f"expected the tray icon gone after {how}",
+        )
 
     def test_quit_from_the_menu(self):
         w, _, _ = self.start_program()
@@ -53,6 +64,7 @@ class Ending(Scenario):
             self.program.click(3)
             self.wait_menu("a right click on the window")
             self.choose(["Quit"])
+
         self.assert_closing_sequence(w, "Quit from the menu", quit_from_menu)
 
     def test_alt_f4(self):
@@ -61,12 +73,14 @@ class Ending(Scenario):
         def alt_f4():
             self.program.focus(w)
             self.program.key("alt+F4")
+
         self.assert_closing_sequence(w, "Alt+F4", alt_f4)
 
     def test_close_request_from_another_program(self):
         w, _, _ = self.start_program()
-        self.assert_closing_sequence(w, "WM_DELETE_WINDOW from another client",
-                                     lambda: self.program.close_request(w))
+        self.assert_closing_sequence(
+            w, "WM_DELETE_WINDOW from another client", lambda: self.program.close_request(w)
+        )
 
     def assert_prompt_silent_end(self, when):
         since = self.mark()
@@ -75,15 +89,24 @@ class Ending(Scenario):
         status = self.program.wait_exit(1.0)
         if status is None:
             late = self.program.wait_exit(20)
-            took = f"it took {time.monotonic() - sent:.1f} s" if late is not None else \
-                "it still runs 20 s on"
+            took = (
+                f"it took {time.monotonic() - sent:.1f} s"
+                if late is not None
+                else "it still runs 20 s on"
+            )
             self.fail(f"expected SIGTERM {when} to end the program within 1 s; {took}")
         self.note(f"SIGTERM {when}: exit status {status} after {time.monotonic() - sent:.3f} s")
-        self.assertIn(status, (0, -signal.SIGTERM),
-                      f"expected status 0 or SIGTERM after SIGTERM {when}; saw {status}")
+        self.assertIn(
+            status,
+            (0, -signal.SIGTERM),
+            f"expected status 0 or SIGTERM after SIGTERM {when}; saw {status}",
+        )
         found = self.heard(since) if self.rec.wait_for_sound(since, 1.0) is not None else []
-        self.assertNotIn(cat.END_CLIP, [h.name for h in found],
-                         f"expected no {cat.END_CLIP} after SIGTERM {when}; heard {found}")
+        self.assertNotIn(
+            self.cat.end_clip,
+            [h.name for h in found],
+            f"expected no {self.cat.end_clip} after SIGTERM {when}; heard {found}",
+        )
 
     def test_sigterm_when_idle(self):
         self.start_program()

@@ -12,11 +12,9 @@ import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import audio, procs  # noqa: E402
-from rig.case import Config, main, shared  # noqa: E402
-from rig.desktop import Desktop  # noqa: E402
+from rig import audio, procs
+from rig.case import Config, main, shared
+from rig.desktop import Desktop
 
 
 def _alive(pid):
@@ -39,6 +37,7 @@ def _riff(body, size_delta=0):
 
 class WaveReader(unittest.TestCase):
     """The clips have odd layouts on purpose; the reader must decode every one of them."""
+
     longMessage = False
 
     def test_layouts_decode_to_the_same_samples(self):
@@ -53,10 +52,10 @@ class WaveReader(unittest.TestCase):
             "fact chunk and 18-byte fmt": _riff(fmt18 + fact + data),
             "chunks after data": _riff(fmt + data + _chunk(b"LIST", b"INFOjunk!")),
             "no pad byte at the end": _riff(fmt + _chunk(b"data", pcm, pad=False)),
-            "no pad byte before a chunk": _riff(fmt + _chunk(b"data", pcm, pad=False) +
-                                                _chunk(b"mark", b"\1\2")),
-            "odd chunk before data, no pad": _riff(fmt + _chunk(b"alia", b"abc", pad=False) +
-                                                   data),
+            "no pad byte before a chunk": _riff(
+                fmt + _chunk(b"data", pcm, pad=False) + _chunk(b"mark", b"\1\2")
+            ),
+            "odd chunk before data, no pad": _riff(fmt + _chunk(b"alia", b"abc", pad=False) + data),
             "RIFF size one short": _riff(fmt + data, -1),
             "data size past the end": _riff(fmt + b"data" + struct.pack("<I", 999) + pcm),
         }
@@ -65,10 +64,16 @@ class WaveReader(unittest.TestCase):
                 path = os.path.join(d, "x.wav")
                 with open(path, "wb") as f:
                     f.write(blob)
-                rate, got = audio.read_wave(path)
-                self.assertEqual(rate, 8000, f"{what}: expected rate 8000; read {rate}")
-                self.assertEqual(got.tolist(), want.tolist(),
-                                 f"{what}: expected samples {want.tolist()}; read {got.tolist()}")
+                w = audio.read_wave(path)
+                self.assertEqual(w.rate, 8000, f"{what}: expected rate 8000; read {w.rate}")
+                # The data is what a copy of the clip in the plainest layout takes over.
+                self.assertEqual(w.data, pcm, f"{what}: expected data {pcm}; read {w.data}")
+                got = w.samples()
+                self.assertEqual(
+                    got.tolist(),
+                    want.tolist(),
+                    f"{what}: expected samples {want.tolist()}; read {got.tolist()}",
+                )
 
     def test_sixteen_bit_and_refusals(self):
         with tempfile.TemporaryDirectory() as d:
@@ -76,9 +81,12 @@ class WaveReader(unittest.TestCase):
             fmt16 = _chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16))
             with open(path, "wb") as f:
                 f.write(_riff(fmt16 + _chunk(b"data", struct.pack("<3h", 0, 16384, -32768))))
-            self.assertEqual(audio.read_wave(path)[1].tolist(), [0.0, 0.5, -1.0])
-            for what, blob in (("no data chunk", _riff(fmt16)), ("not RIFF", b"RIFX" + b"\0" * 40),
-                               ("no fmt chunk", _riff(_chunk(b"data", b"\0\0")))):
+            self.assertEqual(audio.read_wave(path).samples().tolist(), [0.0, 0.5, -1.0])
+            for what, blob in (
+                ("no data chunk", _riff(fmt16)),
+                ("not RIFF", b"RIFX" + b"\0" * 40),
+                ("no fmt chunk", _riff(_chunk(b"data", b"\0\0"))),
+            ):
                 with open(path, "wb") as f:
                     f.write(blob)
                 with self.assertRaises(audio.WaveError, msg=f"expected {what} refused"):
@@ -95,13 +103,13 @@ class Rig(unittest.TestCase):
     def test_desktop_is_private_complete_and_gone_after_stop(self):
         with Desktop() as a, Desktop() as b:
             self.assertNotEqual(a.display_name, b.display_name)
-            self.assertNotEqual(a.pa_socket, b.pa_socket)
+            self.assertNotEqual(a.sound.socket, b.sound.socket)
             for d in (a, b):
                 self.assertEqual(os.stat(d.runtime).st_mode & 0o777, 0o700)
                 self.assertTrue(d.tray_owner(), "expected an owner of _NET_SYSTEM_TRAY_S0")
                 self.assertIsNotNone(d.taskbar(), "expected icewm's taskbar")
-                self.assertLess(d.sink_latency_ms(), 50)
-            env = self.env_of(a._pulse.pid)
+                self.assertLess(d.sound.sink_latency_ms(), 50)
+            env = self.env_of(a.sound.proc.pid)
             self.assertEqual(env[b"DBUS_SESSION_BUS_ADDRESS"], b"disabled:")
             self.assertTrue(env[b"HOME"].startswith(a.dir.encode()))
 
@@ -113,27 +121,38 @@ class Rig(unittest.TestCase):
             a.recorder.wait_for_quiet(since_a, audio.QUIET, 5)
             heard = lib.identify(a.recorder.samples(since_a))
             self.assertEqual([h.name for h in heard], ["Quince1"], f"heard {heard}")
-            self.assertIsNone(b.recorder.wait_for_sound(since_b, 0.1),
-                              "expected the other desktop's recording to stay silent")
-            pids = [p.pid for p in (a._xvfb, a._wm, a._pulse, a._parec)]
+            self.assertIsNone(
+                b.recorder.wait_for_sound(since_b, 0.1),
+                "expected the other desktop's recording to stay silent",
+            )
+            pids = [p.pid for p in (a._xvfb, a._wm, a.sound.proc, a.recorder.proc)]
         for pid in pids:
             self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
         self.assertFalse(os.path.exists(a.dir), "expected the rig's temp dir removed")
 
     def test_taskbar_check_and_close_request_work_on_an_ordinary_window(self):
         from rig.program import Program
+
         with Desktop() as d:
             xm = procs.spawn(["xmessage", "-name", "standin", "an ordinary window"], d.env())
             try:
                 w = procs.wait_until(lambda: d.client_list(), 5)
                 self.assertTrue(w, "expected xmessage managed by the window manager")
-                self.assertEqual(len(procs.wait_until(d.task_buttons, 3) or []), 1,
-                                 "expected one task button for an ordinary window")
+                self.assertEqual(
+                    len(procs.wait_until(d.task_buttons, 3) or []),
+                    1,
+                    "expected one task button for an ordinary window",
+                )
                 Program(d, "xmessage").close_request(w[0])
-                self.assertIsNotNone(procs.wait_until(lambda: xm.poll() is not None, 3),
-                                     "expected WM_DELETE_WINDOW to close xmessage")
-                self.assertEqual(procs.wait_until(lambda: not d.task_buttons(), 3), True,
-                                 "expected its task button gone")
+                self.assertIsNotNone(
+                    procs.wait_until(lambda: xm.poll() is not None, 3),
+                    "expected WM_DELETE_WINDOW to close xmessage",
+                )
+                self.assertEqual(
+                    procs.wait_until(lambda: not d.task_buttons(), 3),
+                    True,
+                    "expected its task button gone",
+                )
             finally:
                 procs.stop(xm)
 
@@ -152,11 +171,12 @@ class Rig(unittest.TestCase):
         self.assertEqual([h.name for h in heard], names + [None], f"heard {heard}")
 
     def test_a_terminated_test_process_takes_its_rig_along(self):
-        code = ("import sys, time; sys.path.insert(0, sys.argv[1]); from rig.desktop import "
-                "Desktop; d = Desktop().start(); print(d.dir, *[p.pid for p in (d._xvfb, "
-                "d._wm, d._pulse, d._parec)], flush=True); time.sleep(60)")
-        child = subprocess.Popen([sys.executable, "-c", code, os.path.join(
-            os.path.dirname(os.path.abspath(__file__)), "..")], stdout=subprocess.PIPE, text=True)
+        code = (
+            "import time; from rig.desktop import Desktop; d = Desktop().start(); "
+            "ps = (d._xvfb, d._wm, d.sound.proc, d.recorder.proc); "
+            "print(d.dir, *[p.pid for p in ps], flush=True); time.sleep(60)"
+        )
+        child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
         line = child.stdout.readline().split()
         child.stdout.close()
         child.send_signal(signal.SIGTERM)
@@ -164,8 +184,11 @@ class Rig(unittest.TestCase):
         pids = [int(p) for p in line[1:]]
         self.assertEqual(len(pids), 4, f"expected the child's rig to start; it printed {line}")
         gone = procs.wait_until(lambda: not any(_alive(p) for p in pids), 5)
-        self.assertTrue(gone, f"expected the rig's processes {pids} gone after SIGTERM; "
-                              f"{[p for p in pids if _alive(p)]} remain")
+        self.assertTrue(
+            gone,
+            f"expected the rig's processes {pids} gone after SIGTERM; "
+            f"{[p for p in pids if _alive(p)]} remain",
+        )
         self.assertFalse(os.path.exists(line[0]), f"expected {line[0]} removed after SIGTERM")
 
 

@@ -1,14 +1,9 @@
 """Start-up as a person sees and hears it: where the window lands and how the window manager
 treats it, the first picture and clip, and double-clicks on and beside the picture."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
-from rig.desktop import SCREEN  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
+from rig.desktop import SCREEN
 
 # _MOTIF_WM_HINTS bits.
 MWM_HINTS_FUNCTIONS = 1
@@ -19,38 +14,62 @@ class StartUp(Scenario):
     def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
         w, _, _ = self.start_program()
         x, y, cw, ch = self.program.client_rect(w)
-        self.assertEqual((cw, ch), cat.CLIENT, f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} "
-                                               f"client area; saw {cw} x {ch}")
+        self.assertEqual(
+            (cw, ch),
+            cat.CLIENT,
+            f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}",
+        )
         ox, oy, ow, oh = self.program.outer_rect(w)
         centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertEqual((ox, oy), centre,
-                         f"expected the {ow} x {oh} frame centred at {centre}; saw it at "
-                         f"({ox}, {oy}) (extents {self.program.frame_extents(w)})")
+        self.assertEqual(
+            (ox, oy),
+            centre,
+            f"expected the {ow} x {oh} frame centred at {centre}; saw it at "
+            f"({ox}, {oy}) (extents {self.program.frame_extents(w)})",
+        )
 
         self.assertIn("blatherby", self.x.wm_class(w), "expected WM_CLASS to name blatherby")
         self.note("xprop of the main window:\n" + self.program.xprop(w))
-        missing = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                   "_NET_WM_STATE_SKIP_PAGER"} - self.program.states(w)
-        self.assertFalse(missing, f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "
-                                  f"shows {sorted(self.program.states(w))}")
+        missing = {
+            "_NET_WM_STATE_ABOVE",
+            "_NET_WM_STATE_SKIP_TASKBAR",
+            "_NET_WM_STATE_SKIP_PAGER",
+        } - self.program.states(w)
+        self.assertFalse(
+            missing,
+            f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "
+            f"shows {sorted(self.program.states(w))}",
+        )
 
         hints = self.program.motif_hints(w)
         self.assertIsNotNone(hints, "expected _MOTIF_WM_HINTS on the main window; none set")
         flags, functions, _ = hints
-        self.assertTrue(flags & MWM_HINTS_FUNCTIONS,
-                        f"expected _MOTIF_WM_HINTS to restrict functions; flags are {flags:#x}")
+        self.assertTrue(
+            flags & MWM_HINTS_FUNCTIONS,
+            f"expected _MOTIF_WM_HINTS to restrict functions; flags are {flags:#x}",
+        )
         allowed = (~functions if functions & MWM_FUNC_ALL else functions) & 0x3E
-        offered = [n for n, b in (("close", MWM_FUNC_CLOSE), ("minimize", MWM_FUNC_MINIMIZE),
-                                  ("maximize", MWM_FUNC_MAXIMIZE)) if allowed & b]
-        self.assertFalse(offered, f"expected no close, minimize or maximize functions in "
-                                  f"_MOTIF_WM_HINTS; functions {functions:#x} offer {offered}")
+        offered = [
+            n
+            for n, b in (
+                ("close", MWM_FUNC_CLOSE),
+                ("minimize", MWM_FUNC_MINIMIZE),
+                ("maximize", MWM_FUNC_MAXIMIZE),
+            )
+            if allowed & b
+        ]
+        self.assertFalse(
+            offered,
+            f"expected no close, minimize or maximize functions in "
+            f"_MOTIF_WM_HINTS; functions {functions:#x} offer {offered}",
+        )
 
-        self.assertIn(w, self.desktop.client_list(),
-                      "expected the window manager to manage the main window")
+        self.assertIn(
+            w, self.desktop.client_list(), "expected the window manager to manage the main window"
+        )
         self.shot("taskbar")
         buttons = self.desktop.task_buttons()
-        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw "
-                                      f"{len(buttons)}")
+        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw {len(buttons)}")
 
     def test_first_picture_and_clip_belong_to_one_cast_member(self):
         w, shot, clip = self.start_program()
@@ -63,11 +82,15 @@ class StartUp(Scenario):
         for i in range(4):
             point = self.picture_point(picture)
             self.program.move_to_client(w, *point)
-            clip, shot = self.plays_clip(self.program.double_click,
-                                         f"double-click {i + 1} at {point} on {picture}")
-            self.assertNotIn(clip.name, recent[-4:],
-                             f"expected a clip other than the last four random ones "
-                             f"{recent[-4:]} after double-click {i + 1}; heard {clip.name}")
+            clip, shot = self.plays_clip(
+                self.program.double_click, f"double-click {i + 1} at {point} on {picture}"
+            )
+            self.assertNotIn(
+                clip.name,
+                recent[-4:],
+                f"expected a clip other than the last four random ones "
+                f"{recent[-4:]} after double-click {i + 1}; heard {clip.name}",
+            )
             picture = self.assert_cast_picture(shot, w, clip, f"after double-click {i + 1}").picture
             recent.append(clip.name)
 
@@ -79,8 +102,9 @@ class StartUp(Scenario):
         self.expect_silence(since, 1.5, f"after a double-click at {cat.OUTSIDE_EVERY_FRAME}")
         after = self.shot("after double-click outside")
         picture = self.cast_of(first).picture
-        self.assert_picture(after, w, picture,
-                            f"still, after a double-click at {cat.OUTSIDE_EVERY_FRAME}")
+        self.assert_picture(
+            after, w, picture, f"still, after a double-click at {cat.OUTSIDE_EVERY_FRAME}"
+        )
 
 
 if __name__ == "__main__":

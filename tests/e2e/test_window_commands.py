@@ -1,15 +1,11 @@
 """The window commands of the menu: Minimize and Restore, Always On Top, and the about box."""
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from rig import catalogue as cat  # noqa: E402
-from rig.case import Scenario, main  # noqa: E402
-from rig.desktop import BACKGROUND, SCREEN  # noqa: E402
-from rig.image import BLACK  # noqa: E402
+from rig import catalogue as cat
+from rig.case import Scenario, main
+from rig.desktop import BACKGROUND, SCREEN
+from rig.image import BLACK
 
 SKIPS = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
 ICONIC = 3
@@ -34,16 +30,21 @@ class WindowCommands(Scenario):
     def painted(self, w):
         shot = self.shot("about box")
         # Unpainted, the box shows black or the desktop behind it.
-        if max(shot.region(self.program.client_rect(w)).getcolors(1 << 16))[1] in (BLACK,
-                                                                                 BACKGROUND):
+        if max(shot.region(self.program.client_rect(w)).getcolors(1 << 16))[1] in (
+            BLACK,
+            BACKGROUND,
+        ):
             self.shots.pop()
             return None
         return shot
 
     def assert_skips(self, w, when):
         missing = SKIPS - self.program.states(w)
-        self.assertFalse(missing, f"expected {sorted(SKIPS)} {when}; {sorted(missing)} missing "
-                                  f"from {sorted(self.program.states(w))}")
+        self.assertFalse(
+            missing,
+            f"expected {sorted(SKIPS)} {when}; {sorted(missing)} missing "
+            f"from {sorted(self.program.states(w))}",
+        )
 
     def test_minimize_and_restore_from_the_tray_keep_the_users_place(self):
         w, _, first = self.start_program()
@@ -61,26 +62,35 @@ class WindowCommands(Scenario):
         if not self.wait_for(lambda: not self.x.viewable(w), 3):
             self.fail("expected Minimize to unmap the main window; it stays on the screen")
         wm_state = self.x.cardinals(w, "WM_STATE")
-        self.assertFalse(wm_state and wm_state[0] == ICONIC,
-                         "expected Minimize to withdraw the window, not iconify it; WM_STATE is "
-                         "Iconic")
-        self.assertNotIn(w, self.desktop.client_list(),
-                         "expected the minimized window out of the window manager's client list")
+        self.assertFalse(
+            wm_state and wm_state[0] == ICONIC,
+            "expected Minimize to withdraw the window, not iconify it; WM_STATE is Iconic",
+        )
+        self.assertNotIn(
+            w,
+            self.desktop.client_list(),
+            "expected the minimized window out of the window manager's client list",
+        )
 
         self.open_from_tray()
         self.choose(["Restore"])
         back = self.wait_for(lambda: self.program.main_window(), 3)
-        self.assertEqual(back, w, f"expected Restore to map the same window {w:#x} again; "
-                                  f"saw {back}")
+        self.assertEqual(
+            back, w, f"expected Restore to map the same window {w:#x} again; saw {back}"
+        )
         self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
-        self.assertEqual(self.program.outer_rect(w), place,
-                         f"expected Restore to put the window back where the user left it "
-                         f"{place}; it came back at {self.program.outer_rect(w)}")
+        self.assertEqual(
+            self.program.outer_rect(w),
+            place,
+            f"expected Restore to put the window back where the user left it "
+            f"{place}; it came back at {self.program.outer_rect(w)}",
+        )
         self.assert_skips(w, "after Restore")
         self.expect_silence(since, 1.0, "through Minimize and Restore")
         self.assert_picture(self.shot("after restore"), w, picture, "after Restore")
-        self.assertEqual(self.desktop.task_buttons(), [],
-                         "expected no task button after Restore; one appeared")
+        self.assertEqual(
+            self.desktop.task_buttons(), [], "expected no task button after Restore; one appeared"
+        )
 
     def test_always_on_top_toggles_above_on_the_same_window(self):
         w, _, _ = self.start_program()
@@ -89,13 +99,20 @@ class WindowCommands(Scenario):
             self.open_from_window(w)
             self.choose(["Always On Top"])
             has = self.wait_for(
-                lambda: ("_NET_WM_STATE_ABOVE" in self.program.states(w)) == above, 2)
+                lambda: ("_NET_WM_STATE_ABOVE" in self.program.states(w)) == above, 2
+            )
             now = self.program.main_window()
-            self.assertEqual(now, w, f"expected Always On Top to keep window {w:#x}; the main "
-                                     f"window is now {now}")
-            self.assertTrue(has, f"expected _NET_WM_STATE_ABOVE {'back' if above else 'gone'} "
-                                 f"after Always On Top; xprop shows "
-                                 f"{sorted(self.program.states(w))}")
+            self.assertEqual(
+                now,
+                w,
+                f"expected Always On Top to keep window {w:#x}; the main window is now {now}",
+            )
+            self.assertTrue(
+                has,
+                f"expected _NET_WM_STATE_ABOVE {'back' if above else 'gone'} "
+                f"after Always On Top; xprop shows "
+                f"{sorted(self.program.states(w))}",
+            )
             self.assert_skips(w, "after Always On Top")
         self.expect_silence(since, 0.5, "after Always On Top twice")
 
@@ -106,18 +123,28 @@ class WindowCommands(Scenario):
         self.choose(["About Program"])
         box = self.wait_for(self.program.about_window, 3)
         if not box:
-            self.fail(f"expected the about box \"{cat.ABOUT_CAPTION}\" after About Program; "
-                      "none mapped")
-        self.assertFalse(self.x.viewable(w),
-                         "expected the main window unmapped while the about box is open")
+            self.fail(
+                f'expected the about box "{cat.ABOUT_CAPTION}" after About Program; none mapped'
+            )
+        self.assertFalse(
+            self.x.viewable(w), "expected the main window unmapped while the about box is open"
+        )
         _, _, bw, bh = self.program.client_rect(box)
-        self.assertEqual((bw, bh), cat.ABOUT_CLIENT, f"expected a {cat.ABOUT_CLIENT[0]} x "
-                                                     f"{cat.ABOUT_CLIENT[1]} about box; saw "
-                                                     f"{bw} x {bh}")
+        self.assertEqual(
+            (bw, bh),
+            cat.ABOUT_CLIENT,
+            f"expected a {cat.ABOUT_CLIENT[0]} x "
+            f"{cat.ABOUT_CLIENT[1]} about box; saw "
+            f"{bw} x {bh}",
+        )
         ox, oy, ow, oh = self.program.outer_rect(box)
         centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertEqual((ox, oy), centre, f"expected the about box's {ow} x {oh} frame centred "
-                                           f"at {centre}; saw it at ({ox}, {oy})")
+        self.assertEqual(
+            (ox, oy),
+            centre,
+            f"expected the about box's {ow} x {oh} frame centred "
+            f"at {centre}; saw it at ({ox}, {oy})",
+        )
         # Mapped comes before painted, and the box's fonts take a while the first time.
         mapped = time.monotonic()
         painted = self.wait_for(lambda: self.painted(box), 10, interval=0.05)
@@ -129,9 +156,10 @@ class WindowCommands(Scenario):
         self.expect_silence(opening, 1.0, "while the about box opens")
         colours = painted.region(self.program.client_rect(box)).getcolors(1 << 16)
         r, g, b = max(colours)[1]
-        self.assertTrue(r >= 240 and g >= 240 and b < min(r, g),
-                        f"expected a tooltip-yellow about box; its commonest colour is "
-                        f"{(r, g, b)}")
+        self.assertTrue(
+            r >= 240 and g >= 240 and b < min(r, g),
+            f"expected a tooltip-yellow about box; its commonest colour is {(r, g, b)}",
+        )
 
         self.program.move_to_client(box, 4, bh - 4)
         since = self.mark()
@@ -140,19 +168,28 @@ class WindowCommands(Scenario):
         shown = self.x.viewable(box)
         self.shot("about clip playing")
         clip = self.expect_one_clip(since, "after a click on the about box")
-        self.assertEqual(clip.name, cat.ABOUT_CLIP, f"expected {cat.ABOUT_CLIP} after a click on "
-                                                    f"the about box; heard {clip.name}")
-        self.assertTrue(shown, f"expected the about box on the screen while {clip.name} played; "
-                               "it was gone")
+        self.assertEqual(
+            clip.name,
+            cat.ABOUT_CLIP,
+            f"expected {cat.ABOUT_CLIP} after a click on the about box; heard {clip.name}",
+        )
+        self.assertTrue(
+            shown, f"expected the about box on the screen while {clip.name} played; it was gone"
+        )
         if not self.wait_for(lambda: not self.x.viewable(box), 3):
             self.fail("expected the about box to close after its clip; it stays open")
         closed = time.monotonic()
         ended = self.rec.time_of(clip.end)
-        self.assertGreaterEqual(closed, ended - 0.15,
-                                f"expected the about box to close after {clip.name} ended; it "
-                                f"closed {ended - closed:.2f} s before")
-        self.assertTrue(self.wait_for(lambda: self.x.viewable(w), 3),
-                        "expected the main window back after the about box closed")
+        self.assertGreaterEqual(
+            closed,
+            ended - 0.15,
+            f"expected the about box to close after {clip.name} ended; it "
+            f"closed {ended - closed:.2f} s before",
+        )
+        self.assertTrue(
+            self.wait_for(lambda: self.x.viewable(w), 3),
+            "expected the main window back after the about box closed",
+        )
         self.assert_skips(w, "after the about box")
         after = self.mark()
         self.expect_silence(after, 1.0, "once the main window is back")

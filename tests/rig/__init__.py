@@ -1,2 +1,3 @@
-"""The end-to-end test rig: a private desktop (X server, window manager with taskbar and tray,
-sound server with a recorder) and the helpers that drive the program on it as a person would."""
+"""The test rig: private sessions with their own sound server and recorder, private desktops on
+them (X server, window manager with taskbar and tray), the helpers that drive the program there as
+a person would, and the timing of plays for the sound-server test and benchmark."""

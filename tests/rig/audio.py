@@ -1,4 +1,4 @@
-"""What was heard: a recorder on the null sink's monitor that timestamps what it reads, a tolerant
+"""What was heard: a recorder that timestamps what it reads from the sink's monitor, a tolerant
 WAVE reader for the program's clips, and the matcher that tells which clips a recording holds."""
 
 import os
@@ -8,6 +8,8 @@ import time
 import wave
 
 import numpy as np
+
+from . import procs
 
 RATE = 44100
 # Sound is a sample whose magnitude passes this (full scale 1.0). The 8-bit clips' dither sits at
@@ -30,6 +32,7 @@ _TAIL = int(0.05 * RATE)
 
 # --- WAVE files ------------------------------------------------------------------------------
 
+
 class WaveError(ValueError):
     pass
 
@@ -38,9 +41,35 @@ def _looks_like_id(b):
     return len(b) == 4 and all(32 <= c < 127 for c in b)
 
 
+class Wave:
+    """A WAVE file's format and its data chunk, cut to whole frames."""
+
+    def __init__(self, channels, rate, bits, align, data):
+        self.channels, self.rate, self.bits, self.align = channels, rate, bits, align
+        self.frames = len(data) // align
+        self.data = data[: self.frames * align]
+
+    @property
+    def seconds(self):
+        return self.frames / self.rate
+
+    @property
+    def format(self):
+        return (self.rate, self.bits)
+
+    def samples(self):
+        """float64 in [-1, 1), the channels mixed to mono."""
+        raw = np.frombuffer(self.data, dtype=np.uint8).reshape(self.frames, self.align)
+        if self.bits == 8:
+            chans = (raw[:, : self.channels].astype(np.float64) - 128.0) / 128.0
+        else:
+            chans = raw[:, : 2 * self.channels].copy().view("<i2").astype(np.float64) / 32768.0
+        return chans.mean(axis=1)
+
+
 def read_wave(path):
-    """(rate, samples as float64 in [-1, 1), mono). Walks the chunks whatever their order, accepts
-    a wrong RIFF size and a missing pad byte, and clamps the data chunk to the end of the file."""
+    """The file's Wave. Walks the chunks whatever their order, accepts a wrong RIFF size and a
+    missing pad byte, and clamps the data chunk to the end of the file."""
     with open(path, "rb") as f:
         b = f.read()
     if len(b) < 12 or b[:4] != b"RIFF" or b[8:12] != b"WAVE":
@@ -49,9 +78,9 @@ def read_wave(path):
     data = None
     off = 12
     while off + 8 <= len(b):
-        cid = b[off:off + 4]
+        cid = b[off : off + 4]
         size = struct.unpack_from("<I", b, off + 4)[0]
-        body = b[off + 8:min(len(b), off + 8 + size)]
+        body = b[off + 8 : min(len(b), off + 8 + size)]
         if cid == b"fmt ":
             if len(body) < 16:
                 raise WaveError(f"{path}: short fmt chunk")
@@ -63,7 +92,7 @@ def read_wave(path):
         if size % 2 and nxt < len(b):
             # The pad byte is required but some writers leave it out: trust whichever position
             # starts something that looks like a chunk.
-            if _looks_like_id(b[nxt + 1:nxt + 5]) or not _looks_like_id(b[nxt:nxt + 4]):
+            if _looks_like_id(b[nxt + 1 : nxt + 5]) or not _looks_like_id(b[nxt : nxt + 4]):
                 nxt += 1
         off = nxt
     if fmt is None or data is None:
@@ -71,15 +100,7 @@ def read_wave(path):
     tag, channels, rate, align, bits = fmt
     if tag not in (1, 0xFFFE) or bits not in (8, 16) or channels < 1:
         raise WaveError(f"{path}: unsupported format tag {tag}, {bits} bits, {channels} channels")
-    width = bits // 8
-    frame = max(align, width * channels)
-    n = len(data) // frame
-    raw = np.frombuffer(data[:n * frame], dtype=np.uint8).reshape(n, frame)
-    if bits == 8:
-        chans = (raw[:, :channels].astype(np.float64) - 128.0) / 128.0
-    else:
-        chans = raw[:, :2 * channels].copy().view("<i2").astype(np.float64) / 32768.0
-    return rate, chans.mean(axis=1)
+    return Wave(channels, rate, bits, max(align, bits // 8 * channels), data)
 
 
 def resample(x, src, dst=RATE):
@@ -108,8 +129,9 @@ def write_wave(path, x, rate=RATE):
 
 # --- finding sound in a recording --------------------------------------------------------------
 
-def loud(x):
-    return np.flatnonzero(np.abs(x) > THRESHOLD)
+
+def loud(x, level=THRESHOLD):
+    return np.flatnonzero(np.abs(x) > level)
 
 
 def runs(x, quiet=QUIET, rate=RATE):
@@ -124,20 +146,52 @@ def runs(x, quiet=QUIET, rate=RATE):
     return list(zip(starts.tolist(), ends.tolist()))
 
 
+def _ncc(freqs, energy, spectrum, ref_len, ref_energy, lags, floor):
+    """The correlation of a reference with each of the first lags windows of a signal over both
+    energies: 1.0 where the window is the reference scaled. freqs is the signal's spectrum,
+    energy the running sum of its squares from 0, spectrum the reference's conjugate spectrum of
+    the same size; floor is the least window energy that counts."""
+    corr = np.fft.irfft(freqs * spectrum, 2 * (len(freqs) - 1))[:lags]
+    window = energy[ref_len : ref_len + lags] - energy[:lags]
+    return corr / np.sqrt(np.maximum(window, floor) * ref_energy)
+
+
+def best_lag(x, ref):
+    """(Where ref fits x best, the normalised correlation there), ref lying wholly inside x."""
+    n = 1 << (len(x) + len(ref) - 1).bit_length()
+    ref_energy = float(np.dot(ref, ref))
+    energy = np.concatenate(([0.0], np.cumsum(x * x)))
+    # The floor keeps near-silent windows (where the running sum's rounding dominates) from
+    # scoring high: a window with a thousandth of the clip's energy cannot be the clip.
+    ncc = _ncc(
+        np.fft.rfft(x, n),
+        energy,
+        np.conj(np.fft.rfft(ref, n)),
+        len(ref),
+        ref_energy,
+        len(x) - len(ref) + 1,
+        1e-3 * ref_energy,
+    )
+    k = int(np.argmax(ncc))
+    return k, float(ncc[k])
+
+
 class Template:
+    """A clip as the matcher and the timing see it: its Wave, and its samples at the sink's rate."""
+
     def __init__(self, name, path):
         self.name = name
         self.path = path
-        self.rate, native = read_wave(path)
-        self.samples = resample(native, self.rate)
+        self.wave = read_wave(path)
+        self.rate, self.bits, self.seconds = self.wave.rate, self.wave.bits, self.wave.seconds
+        self.samples = resample(self.wave.samples(), self.rate)
         on = loud(self.samples)
         if len(on) == 0:
             raise WaveError(f"{path}: silent clip")
         self.onset, self.offset = int(on[0]), int(on[-1]) + 1
         # What the matcher compares: the clip from its first sound to its last.
-        self.body = self.samples[self.onset:self.offset]
+        self.body = self.samples[self.onset : self.offset]
         self.norm = float(np.sqrt(np.dot(self.body, self.body)))
-        self.seconds = len(self.samples) / RATE
 
 
 def _longest_gap(x):
@@ -149,8 +203,13 @@ class Heard:
     """One clip found in a recording: its name, where it lies (samples), how sure the match is."""
 
     def __init__(self, name, start, end, score, runner_up):
-        self.name, self.start, self.end, self.score, self.runner_up = (name, start, end, score,
-                                                                       runner_up)
+        self.name, self.start, self.end, self.score, self.runner_up = (
+            name,
+            start,
+            end,
+            score,
+            runner_up,
+        )
 
     def __repr__(self):
         where = f"{self.start / RATE:.2f}s-{self.end / RATE:.2f}s"
@@ -190,19 +249,19 @@ class Library:
         lo = max(floor, onset - _BACK)
         lags = onset + _AHEAD - lo + 1
         by_size = {}
-        for t in (candidates or self.templates.values()):
+        for t in candidates or self.templates.values():
             n = 1 << int(np.ceil(np.log2(len(t.body) + lags)))
             by_size.setdefault(n, []).append(t)
         for n, group in by_size.items():
             seg = np.zeros(n)
-            piece = x[lo:lo + n]
-            seg[:len(piece)] = piece
+            piece = x[lo : lo + n]
+            seg[: len(piece)] = piece
             freqs = np.fft.rfft(seg)
             energy = np.concatenate(([0.0], np.cumsum(seg * seg)))
             for t in group:
-                corr = np.fft.irfft(freqs * self._spectrum(t, n), n)
-                win = energy[len(t.body):len(t.body) + lags] - energy[:lags]
-                ncc = corr[:lags] / (t.norm * np.sqrt(np.maximum(win, 1e-12)))
+                ncc = _ncc(
+                    freqs, energy, self._spectrum(t, n), len(t.body), t.norm**2, lags, 1e-12
+                )
                 best = int(np.argmax(ncc))
                 out[t.name] = (float(ncc[best]), lo + best)
         return out
@@ -234,19 +293,24 @@ class Library:
 
 # --- the recorder ------------------------------------------------------------------------------
 
-class Recorder:
-    """Reads raw s16le mono from a pipe on a thread and remembers when each chunk arrived, so a
-    sample index maps to a moment on time.monotonic()."""
 
-    def __init__(self, pipe, rate=RATE):
+class Recorder:
+    """Reads the raw s16le mono that a recording process writes to its stdout, on a thread, and
+    remembers when each chunk arrived, so a sample index maps to a moment on time.monotonic()."""
+
+    def __init__(self, proc, rate=RATE):
         self.rate = rate
-        self._pipe = pipe
+        self.proc = proc
+        self._pipe = proc.stdout
         self._buf = bytearray()
         # The sink runs on the system clock, so sample n is heard at offset + n / rate; a chunk
         # can only arrive late, never early, so the smallest offset seen is the truest.
         self._offset = None
+        # Each chunk's offset, by its arrival: the sink's clock wanders from the system's by a
+        # millisecond or two a minute, which a timing to the millisecond must not take in.
+        self._arrivals = []
+        self._offsets = []
         self._lock = threading.Lock()
-        self._closed = False
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
@@ -265,13 +329,16 @@ class Recorder:
                 off = t - (len(self._buf) // 2) / self.rate
                 if self._offset is None or off < self._offset:
                     self._offset = off
+                self._arrivals.append(t)
+                self._offsets.append(off)
 
     def close(self):
-        self._closed = True
+        """Stops the recording; what was recorded stays."""
         try:
             self._pipe.close()
         except OSError:
             pass
+        procs.stop(self.proc)
 
     def position(self):
         """Samples recorded so far."""
@@ -284,9 +351,19 @@ class Recorder:
             offset = self._offset
         return (offset if offset is not None else time.monotonic()) + index / self.rate
 
+    def offset_near(self, begin, end):
+        """The time of sample 0 on time.monotonic(), from the chunks that arrived between begin
+        and end alone (the least delayed of them)."""
+        with self._lock:
+            arrivals, offsets = np.array(self._arrivals), np.array(self._offsets)
+        near = (arrivals >= begin) & (arrivals <= end)
+        if not near.any():
+            raise RuntimeError("nothing was recorded in that stretch")
+        return float(offsets[near].min())
+
     def samples(self, start=0, end=None):
         with self._lock:
-            b = bytes(self._buf[2 * start:None if end is None else 2 * end])
+            b = bytes(self._buf[2 * start : None if end is None else 2 * end])
         return np.frombuffer(b, dtype="<i2").astype(np.float64) / 32768.0
 
     def wait_for_sound(self, start, timeout):

@@ -24,6 +24,9 @@ class Config:
     program = os.environ.get("BLATHERBY_PROGRAM", os.path.join(REPO, "build", "blatherby"))
     resources = os.environ.get("BLATHERBY_RESOURCES", os.path.join(REPO, "resources"))
     artifacts = os.environ.get("BLATHERBY_ARTIFACTS", os.path.join(REPO, "build", "e2e-artifacts"))
+    catalogue_dump = os.environ.get(
+        "BLATHERBY_CATALOGUE_DUMP", os.path.join(REPO, "build", "src", "app", "catalogue_dump")
+    )
 
 
 _shared = {}
@@ -32,9 +35,10 @@ _shared = {}
 def shared():
     """The catalogue, the clips and the pictures, loaded once per test process."""
     if not _shared:
-        _shared["catalogue"] = catmod.Catalogue.from_repo(REPO)
-        _shared["library"] = Library(os.path.join(Config.resources, "wave"),
-                                     os.path.join(Config.resources, "sound"))
+        _shared["catalogue"] = catmod.Catalogue.from_dump(Config.catalogue_dump)
+        _shared["library"] = Library(
+            os.path.join(Config.resources, "wave"), os.path.join(Config.resources, "sound")
+        )
         _shared["pictures"] = Pictures(os.path.join(Config.resources, "bitmap"))
     return _shared["catalogue"], _shared["library"], _shared["pictures"]
 
@@ -162,12 +166,17 @@ class Scenario(unittest.TestCase):
         expected = self.pictures.client_with(name, at, catmod.CLIENT)
         n, box = differing(seen, expected)
         if n:
-            self.shots.append(type(shot)(side_by_side(seen, expected), shot.taken,
-                                         f"{shot.label}-seen-expected-diff"))
+            self.shots.append(
+                type(shot)(
+                    side_by_side(seen, expected), shot.taken, f"{shot.label}-seen-expected-diff"
+                )
+            )
             other, _ = self.picture_shown(shot, window)
             also = f" (it is exactly {other})" if other else ""
-            self.fail(f"expected the {name} bitmap at {at} on black {why}; saw {n} of "
-                      f"{seen.size[0] * seen.size[1]} pixels differ within {box}{also}")
+            self.fail(
+                f"expected the {name} bitmap at {at} on black {why}; saw {n} of "
+                f"{seen.size[0] * seen.size[1]} pixels differ within {box}{also}"
+            )
 
     # --- hearing ---------------------------------------------------------------------------
 
@@ -189,8 +198,11 @@ class Scenario(unittest.TestCase):
             quiet = (len(x) - (end - since)) / RATE
             # A clip is told by its start, before it has ended: wait for its end as well, or the
             # next action's mark would cut its tail into "an unknown sound".
-            done = found and found[-1].name and (len(x) >= found[-1].end + RATE // 20
-                                                 or time.monotonic() >= deadline)
+            done = (
+                found
+                and found[-1].name
+                and (len(x) >= found[-1].end + RATE // 20 or time.monotonic() >= deadline)
+            )
             if not found or done or quiet > self.clips.longest_pause + 0.1:
                 break
             time.sleep(0.05)
@@ -218,8 +230,10 @@ class Scenario(unittest.TestCase):
         onset = self.rec.wait_for_sound(since, max(0.0, deadline - time.monotonic()))
         if onset is not None and self.rec.time_of(onset) <= deadline:
             found = self.heard(onset)
-            self.fail(f"expected silence {what}; heard {found or 'a sound'} "
-                      f"{(onset - since) / RATE:.2f} s after the action")
+            self.fail(
+                f"expected silence {what}; heard {found or 'a sound'} "
+                f"{(onset - since) / RATE:.2f} s after the action"
+            )
 
     def during(self, shot, clip):
         """True when the shot was taken while clip was being heard."""
@@ -234,9 +248,11 @@ class Scenario(unittest.TestCase):
         self.program.start()
         w = self.program.wait_main_window(10)
         if not w:
-            self.fail("expected the main window \"Blatherby\" within 10 s of start; none mapped")
-        self.note(f"main window {w:#x} mapped {time.monotonic() - self.program.started:.2f} s "
-                  "after start")
+            self.fail('expected the main window "Blatherby" within 10 s of start; none mapped')
+        self.note(
+            f"main window {w:#x} mapped {time.monotonic() - self.program.started:.2f} s "
+            "after start"
+        )
         self.wait_sound(since, 10, "the start-up clip")
         s = self.shot("start-up clip playing")
         clip = self.expect_one_clip(since, "the start-up clip")
@@ -260,10 +276,13 @@ class Scenario(unittest.TestCase):
         if member is None:
             self.fail(f"expected a numbered clip {when}; heard {clip.name}")
         if not self.during(shot, clip):
-            self.fail(f"expected to screenshot while {clip.name} played {when}; the shot came "
-                      f"{shot.taken - self.rec.time_of(clip.start):+.2f} s from its start")
-        self.assert_picture(shot, window, member.picture,
-                            f"while {member.name}'s clip {clip.name} played ({when})")
+            self.fail(
+                f"expected to screenshot while {clip.name} played {when}; the shot came "
+                f"{shot.taken - self.rec.time_of(clip.start):+.2f} s from its start"
+            )
+        self.assert_picture(
+            shot, window, member.picture, f"while {member.name}'s clip {clip.name} played ({when})"
+        )
         return member
 
     def picture_point(self, picture):
@@ -300,8 +319,9 @@ class Scenario(unittest.TestCase):
             time.sleep(0.03)
 
     def wait_menu(self, how, count=1):
-        menus = self.wait_for(lambda: self.program.menus()[:count] if
-                              len(self.program.menus()) >= count else None, 3)
+        menus = self.wait_for(
+            lambda: self.program.menus()[:count] if len(self.program.menus()) >= count else None, 3
+        )
         if not menus:
             self.fail(f"expected the menu to open after {how}; no menu window appeared")
         return menus[0]
@@ -320,16 +340,19 @@ class Scenario(unittest.TestCase):
 
 
 def main():
-    """Runs the scenarios of the calling module: --program, --resources, --artifacts as CTest
-    passes them; the rest goes to unittest."""
+    """Runs the scenarios of the calling module: --program, --resources, --artifacts and
+    --catalogue-dump as CTest passes them; the rest goes to unittest."""
     p = argparse.ArgumentParser()
     p.add_argument("--program", default=Config.program)
     p.add_argument("--resources", default=Config.resources)
     p.add_argument("--artifacts", default=Config.artifacts)
+    p.add_argument("--catalogue-dump", default=Config.catalogue_dump)
     args, rest = p.parse_known_args()
     Config.program = os.path.abspath(args.program)
     Config.resources = os.path.abspath(args.resources)
     Config.artifacts = os.path.abspath(args.artifacts)
-    if not os.access(Config.program, os.X_OK):
-        sys.exit(f"the program {Config.program} is not there: build the blatherby target first")
+    Config.catalogue_dump = os.path.abspath(args.catalogue_dump)
+    for path, target in ((Config.program, "blatherby"), (Config.catalogue_dump, "catalogue_dump")):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"{path} is not there: build the {target} target first")
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

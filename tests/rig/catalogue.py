@@ -1,32 +1,45 @@
-"""What the tests know about the program's content: the clip table, read from the program's own
-catalogue source so the two cannot drift, and where each picture is drawn and where its frame is."""
+"""What the tests know about the program's content: the clip table, as the program's own
+catalogue_dump prints it so the two cannot drift, and where each picture is drawn and where its
+frame is."""
 
-import os
 import re
+import subprocess
 from dataclasses import dataclass
 
 CLIENT = (134, 105)
 ABOUT_CLIENT = (321, 242)
 CAPTION = "Blatherby"
 ABOUT_CAPTION = "About Blatherby"
-END_CLIP = "End"
 ABOUT_CLIP = "rumbold11"
 END_PICTURE = "ImageEnd"
 
 # Where each picture's top-left lands in the client area (the client area clips), and its frame:
 # the rectangle a double-click must hit, (left, top, width, height).
 PICTURE_AT = {
-    "ImageRumbold": (16, 8), "ImageFenn": (24, 8), "ImageMarlowe": (18, 10),
-    "ImageAnsel": (24, 8), "ImageOrrin": (18, 2), "ImageOsric": (18, 2), "ImageBertram": (18, 2),
-    "ImageMrQuince": (10, 2), "ImageOfficer": (18, -6), "ImageHollis": (18, 2),
-    "ImageMrTuppence": (16, 0), "ImageEnd": (16, 0),
+    "ImageRumbold": (16, 8),
+    "ImageFenn": (24, 8),
+    "ImageMarlowe": (18, 10),
+    "ImageAnsel": (24, 8),
+    "ImageOrrin": (18, 2),
+    "ImageOsric": (18, 2),
+    "ImageBertram": (18, 2),
+    "ImageMrQuince": (10, 2),
+    "ImageOfficer": (18, -6),
+    "ImageHollis": (18, 2),
+    "ImageMrTuppence": (16, 0),
+    "ImageEnd": (16, 0),
 }
 FRAME = {
-    "ImageRumbold": (16, 8, 134, 116), "ImageFenn": (24, 8, 105, 105),
-    "ImageMarlowe": (16, 8, 105, 105), "ImageAnsel": (24, 8, 105, 105),
-    "ImageOrrin": (16, 0, 105, 105), "ImageOsric": (16, 0, 105, 105),
-    "ImageBertram": (16, 0, 105, 105), "ImageMrQuince": (8, 0, 105, 105),
-    "ImageOfficer": (16, -8, 105, 105), "ImageHollis": (16, 0, 105, 105),
+    "ImageRumbold": (16, 8, 134, 116),
+    "ImageFenn": (24, 8, 105, 105),
+    "ImageMarlowe": (16, 8, 105, 105),
+    "ImageAnsel": (24, 8, 105, 105),
+    "ImageOrrin": (16, 0, 105, 105),
+    "ImageOsric": (16, 0, 105, 105),
+    "ImageBertram": (16, 0, 105, 105),
+    "ImageMrQuince": (8, 0, 105, 105),
+    "ImageOfficer": (16, -8, 105, 105),
+    "ImageHollis": (16, 0, 105, 105),
     "ImageMrTuppence": (16, 0, 105, 105),
 }
 # Black in every frame: all frames start at x >= 8.
@@ -35,8 +48,8 @@ OUTSIDE_EVERY_FRAME = (2, 50)
 
 @dataclass(frozen=True)
 class CastMember:
-    name: str      # "Mr. Quince": the menu group's caption
-    picture: str   # "ImageMrQuince"
+    name: str  # "Mr. Quince": the menu group's caption
+    picture: str  # "ImageMrQuince"
 
 
 @dataclass(frozen=True)
@@ -45,7 +58,7 @@ class Clip:
     resource: str  # "rumbold1"
     cast: CastMember
     menu_item: str  # "MenuRumboldSub1"
-    caption: str   # the menu item's text
+    caption: str  # the menu item's text
 
     @property
     def menu_index(self):
@@ -53,33 +66,30 @@ class Clip:
         return int(re.search(r"(\d+)$", self.menu_item).group(1)) - 1
 
 
-_CAST_ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*"(Image\w+)"\s*,\s*"(Menu\w+)"\s*,'
-                       r'\s*"(Menu\w+)"\s*\}')
-_CLIP_ROW = re.compile(r'\{\s*(\d+)\s*,\s*"PlaySound\d+"\s*,\s*"([^"]+)"\s*,\s*(k\w+)\s*,'
-                       r'\s*"(Menu\w+)"\s*,\s*"((?:[^"\\]|\\.)*)"\s*\}')
-_ENUM = re.compile(r"enum\s+CastIndex\s*\{([^}]*)\}")
-
-
 class Catalogue:
-    def __init__(self, source_path):
-        with open(source_path) as f:
-            text = f.read()
-        enum = [e.strip() for e in _ENUM.search(text).group(1).split(",") if e.strip()]
-        self.cast = [CastMember(name, picture) for name, picture, _, _ in _CAST_ROW.findall(text)]
-        if len(self.cast) != len(enum):
-            raise ValueError(f"{source_path}: {len(self.cast)} cast rows for {len(enum)} names")
-        self.clips = []
-        for number, resource, cast, item, caption in _CLIP_ROW.findall(text):
-            caption = caption.encode().decode("unicode_escape")
-            self.clips.append(Clip(int(number), resource, self.cast[enum.index(cast)], item,
-                                   caption))
-        if not self.clips:
-            raise ValueError(f"{source_path}: no clip rows found")
+    def __init__(self, tsv):
+        """tsv: catalogue_dump's rows, resource, cast member, line, clip number, menu group (the
+        cast member's place among the groups), menu item, picture; the closing clip last."""
+        rows = [line.split("\t") for line in tsv.splitlines() if line.strip()]
+        if len(rows) < 2 or any(len(r) != 7 for r in rows):
+            raise ValueError(f"expected rows of 7 fields from catalogue_dump; got {rows[:2]}")
+        *numbered, closing = rows
+        self.end_clip = closing[0]
+        groups = {int(g): CastMember(name, picture) for _, name, _, _, g, _, picture in numbered}
+        if sorted(groups) != list(range(len(groups))):
+            raise ValueError(f"menu groups {sorted(groups)} are not numbered from 0 on")
+        self.cast = [groups[i] for i in range(len(groups))]
+        self.clips = [
+            Clip(int(number), resource, groups[int(g)], item, line)
+            for resource, _, line, number, g, item, _ in numbered
+        ]
         self._by_resource = {c.resource.lower(): c for c in self.clips}
 
     @classmethod
-    def from_repo(cls, repo):
-        return cls(os.path.join(repo, "src", "app", "catalogue.cpp"))
+    def from_dump(cls, program):
+        """Runs the catalogue_dump program and reads what it prints."""
+        out = subprocess.run([program], capture_output=True, text=True, check=True, timeout=10)
+        return cls(out.stdout)
 
     def clip(self, resource):
         return self._by_resource.get(resource.lower())
@@ -124,7 +134,7 @@ def menu_keys(cat, path):
         raise KeyError(f"no top-level menu item {item!r}")
     i = top.index(item)
     if i <= top.index("Restore"):
-        keys = ["Down"] * sum(1 for t in top[:i + 1] if t is not None)
+        keys = ["Down"] * sum(1 for t in top[: i + 1] if t is not None)
     else:
         keys = ["Up"] * sum(1 for t in top[i:] if t is not None)
     if len(path) > 1:

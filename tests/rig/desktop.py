@@ -1,21 +1,17 @@
 """A private desktop for one test run: Xvfb, icewm (window manager, taskbar and tray host), a
-PulseAudio daemon with a null sink, and a recorder on that sink's monitor. Nothing is shared with
-the user's session: own display number, own runtime and home directories, own sound socket."""
+sound server with a null sink, and a recorder on that sink's monitor. Nothing is shared with the
+user's session: own display number, own runtime and home directories, own sound socket."""
 
 import os
-import shutil
-import subprocess
-import tempfile
 import time
 
 from . import procs
-from .audio import Recorder
+from .session import RigError, Session
+from .sound import sound_server
 from .xlib import Display
 
 SCREEN = (1024, 768)
-SINK = "rig_sink"
 BACKGROUND = (0x3A, 0x5A, 0x7A)
-RATE = 44100
 
 # Quick to start and quiet: no clock, monitors or mailbox redrawing the taskbar, no delays.
 _ICEWM_PREFERENCES = """\
@@ -69,66 +65,41 @@ blatherby.fClose: 1
 """
 
 
-class RigError(RuntimeError):
-    pass
-
-
-class Desktop:
+class Desktop(Session):
     """Start with start(), end with stop() (also done at exit and on SIGINT/SIGTERM)."""
 
-    def __init__(self, tray=True):
+    def __init__(self, tray=True, sound="pulseaudio"):
+        super().__init__("blatherby-rig-")
         self.tray = tray
-        self.dir = tempfile.mkdtemp(prefix="blatherby-rig-")
-        self.home = os.path.join(self.dir, "home")
-        self.runtime = os.path.join(self.dir, "run")
-        os.makedirs(self.home)
-        os.makedirs(self.runtime, mode=0o700)
-        os.chmod(self.runtime, 0o700)
-        self.logs = os.path.join(self.dir, "logs")
-        os.makedirs(self.logs)
-        self.pa_socket = os.path.join(self.runtime, "pa.sock")
+        self.sound = sound_server(sound, self)
         self.display_name = None
         self.x = None
         self.recorder = None
-        self._xvfb = self._wm = self._pulse = self._parec = None
+        self._xvfb = self._wm = None
         self.timings = {}
-        procs.on_exit(self.remove)
-
-    # --- environment for clients -----------------------------------------------------------
 
     def env(self, **extra):
-        """A clean environment: only what a desktop session would give a program."""
-        e = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.home,
-            "XDG_RUNTIME_DIR": self.runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
-            "LANG": "C.UTF-8",
-            "LC_ALL": "C.UTF-8",
-        }
+        """The session's clean environment with this desktop's display and sound server."""
+        e = super().env()
         if self.display_name:
             e["DISPLAY"] = self.display_name
-        if self._pulse:
-            e["PULSE_SERVER"] = "unix:" + self.pa_socket
+        if self.sound.proc:
+            e.update(self.sound.address())
         e.update(extra)
         return e
-
-    def log(self, name):
-        return os.path.join(self.logs, name + ".log")
 
     # --- start and stop --------------------------------------------------------------------
 
     def start(self):
         t0 = time.monotonic()
         try:
-            self._start_pulse()
+            self.sound.start()
             self._start_xvfb()
             self.timings["xvfb"] = time.monotonic() - t0
             self._start_wm(self.tray)
             self.timings["wm"] = time.monotonic() - t0
-            self._wait_pulse()
-            self._start_recorder()
+            self.sound.wait_ready()
+            self.recorder = self.sound.record()
             self.timings["sound"] = time.monotonic() - t0
         except BaseException:
             self.stop()
@@ -144,30 +115,37 @@ class Desktop:
         self.remove()
 
     def stop(self):
-        """Stops every process of the rig; the logs stay until remove()."""
+        """Stops every process of the rig; the logs and the recording stay until remove()."""
         if self.recorder:
             self.recorder.close()
-        for p in (self._parec, self._wm, self._pulse, self._xvfb):
-            procs.stop(p)
-        self._parec = self._wm = self._pulse = self._xvfb = None
+        procs.stop(self._wm)
+        self.sound.stop()
+        procs.stop(self._xvfb)
+        self._wm = self._xvfb = None
         # The server is gone: the connection is dropped, not closed.
         self.x = None
-
-    def keep_logs(self, dest):
-        os.makedirs(dest, exist_ok=True)
-        for f in os.listdir(self.logs):
-            shutil.copy(os.path.join(self.logs, f), dest)
-
-    def remove(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def _start_xvfb(self):
         r, w = os.pipe()
         try:
             self._xvfb = procs.spawn(
-                ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
-                self.env(), self.log("xvfb"), pass_fds=(w,))
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(w),
+                    "-screen",
+                    "0",
+                    f"{SCREEN[0]}x{SCREEN[1]}x24",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                    "+extension",
+                    "XTEST",
+                ],
+                self.env(),
+                self.log("xvfb"),
+                pass_fds=(w,),
+            )
         finally:
             os.close(w)
         with os.fdopen(r) as f:
@@ -195,8 +173,11 @@ class Desktop:
         if replace:
             argv.append("--replace")
         old = self._wm
-        self._wm = procs.spawn(argv, self.env(ICEWM_PRIVCFG=os.path.dirname(prefs)),
-                               self.log("icewm-tray" if replace else "icewm"))
+        self._wm = procs.spawn(
+            argv,
+            self.env(ICEWM_PRIVCFG=os.path.dirname(prefs)),
+            self.log("icewm-tray" if replace else "icewm"),
+        )
         self._wait_wm(old)
         if tray:
             self._wait_tray()
@@ -220,11 +201,14 @@ class Desktop:
 
         def ready():
             if self._wm.poll() is not None:
-                raise RigError(f"icewm exited with {self._wm.returncode} "
-                               f"(log: {self.log('icewm')})")
+                raise RigError(
+                    f"icewm exited with {self._wm.returncode} (log: {self.log('icewm')})"
+                )
             w = self._wm_check_window()
-            return w and w != before and self.x.cardinals(self.x.root, "_NET_CLIENT_LIST") \
-                is not None
+            return (
+                w and w != before and self.x.cardinals(self.x.root, "_NET_CLIENT_LIST") is not None
+            )
+
         if not procs.wait_until(ready, 10):
             raise RigError("the window manager did not set _NET_SUPPORTING_WM_CHECK in 10 s")
         # The taskbar is the last thing icewm maps; wait for it so its tray is really there.
@@ -237,71 +221,6 @@ class Desktop:
     def _wait_tray(self):
         if not procs.wait_until(self.tray_owner, 10):
             raise RigError("no owner of _NET_SYSTEM_TRAY_S0 after 10 s")
-
-    def _start_pulse(self):
-        env = self.env()
-        env.pop("PULSE_SERVER", None)
-        self._pulse = procs.spawn(
-            ["pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "--log-level=warning", "--log-target=stderr",
-             f"--load=module-native-protocol-unix auth-anonymous=1 socket={self.pa_socket}",
-             f"--load=module-null-sink sink_name={SINK} rate={RATE} channels=1",
-             "--load=module-always-sink"],
-            env, self.log("pulseaudio"))
-
-    def pactl(self, *args, check=True):
-        r = subprocess.run(["pactl", *args], env=self.env(PULSE_SERVER="unix:" + self.pa_socket),
-                           capture_output=True, text=True, timeout=10)
-        if check and r.returncode != 0:
-            raise RigError(f"pactl {' '.join(args)} failed: {r.stderr.strip()}")
-        return r.stdout
-
-    def _wait_pulse(self):
-        def ready():
-            if self._pulse.poll() is not None:
-                raise RigError(f"pulseaudio exited with {self._pulse.returncode} "
-                               f"(log: {self.log('pulseaudio')})")
-            if not os.path.exists(self.pa_socket):
-                return False
-            r = subprocess.run(["pactl", "info"], capture_output=True, timeout=10,
-                               env=self.env(PULSE_SERVER="unix:" + self.pa_socket))
-            return r.returncode == 0
-        if not procs.wait_until(ready, 15, interval=0.02):
-            raise RigError(f"pulseaudio did not answer pactl info in 15 s "
-                           f"(log: {self.log('pulseaudio')})")
-        self.pactl("set-default-sink", SINK)
-
-    def sink_latency_ms(self):
-        """The null sink's current latency: about 2 s while idle, ~10 ms with our recorder."""
-        out = self.pactl("list", "sinks")
-        in_sink = False
-        for line in out.splitlines():
-            s = line.strip()
-            if s.startswith("Name:"):
-                in_sink = s.split(None, 1)[1] == SINK
-            elif in_sink and s.startswith("Latency:"):
-                return int(s.split()[1]) / 1000.0
-        return None
-
-    def _start_recorder(self):
-        self._parec = procs.spawn(
-            ["parec", "-d", SINK + ".monitor", "--latency-msec=10", "--format=s16le",
-             f"--rate={RATE}", "--channels=1", "--raw"],
-            self.env(), self.log("parec"), stdout=subprocess.PIPE)
-        self.recorder = Recorder(self._parec.stdout, RATE)
-        # The idle sink has rendered ~2 s ahead; suspending and resuming it drops that backlog so
-        # the recorder's 10 ms latency holds at once instead of after the backlog has played.
-        if procs.wait_until(lambda: self.pactl("list", "short", "source-outputs").strip(), 5,
-                            interval=0.005):
-            self.pactl("suspend-sink", SINK, "1")
-            self.pactl("suspend-sink", SINK, "0")
-
-        def low():
-            lat = self.sink_latency_ms()
-            return lat is not None and lat < 50
-        if not procs.wait_until(low, 10, interval=0.02):
-            raise RigError(f"the sink's latency stayed at {self.sink_latency_ms()} ms "
-                           "(expected < 50 ms with the recorder attached)")
 
     # --- what the window manager shows -----------------------------------------------------
 

@@ -25,8 +25,7 @@ class Shot:
 
 def grab(display, size, label="screen"):
     t = time.monotonic()
-    raw = display.grab(0, 0, size[0], size[1])
-    return Shot(Image.frombytes("RGB", size, raw), t, label)
+    return Shot(display.grab(0, 0, size[0], size[1]), t, label)
 
 
 class Pictures:
@@ -34,8 +33,11 @@ class Pictures:
 
     def __init__(self, bitmap_dir):
         self.dir = bitmap_dir
-        self._files = {f[:-4].lower(): os.path.join(bitmap_dir, f)
-                       for f in os.listdir(bitmap_dir) if f.lower().endswith(".bmp")}
+        self._files = {
+            f[:-4].lower(): os.path.join(bitmap_dir, f)
+            for f in os.listdir(bitmap_dir)
+            if f.lower().endswith(".bmp")
+        }
         self._cache = {}
 
     def __getitem__(self, name):

@@ -29,8 +29,9 @@ def spawn(argv, env, log_path=None, **kwargs):
     kwargs.setdefault("stderr", log)
     kwargs.setdefault("stdin", subprocess.DEVNULL)
     try:
-        p = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=_child_setup,
-                             **kwargs)
+        p = subprocess.Popen(
+            argv, env=env, start_new_session=True, preexec_fn=_child_setup, **kwargs
+        )
     finally:
         if log_path:
             log.close()
@@ -45,6 +46,8 @@ def stop(p, grace=2.0, sig=signal.SIGTERM):
         return None
     if p.poll() is None:
         _signal_group(p, sig)
+        # A stopped process (a sound server the test froze) acts on sig only once it runs again.
+        _signal_group(p, signal.SIGCONT)
         try:
             p.wait(grace)
         except subprocess.TimeoutExpired:

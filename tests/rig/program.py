@@ -30,8 +30,12 @@ class Program:
 
     def start(self):
         self.started = time.monotonic()
-        self.proc = procs.spawn([self.exe], self.desktop.env(QT_QPA_PLATFORM="xcb"),
-                                self.log_path, cwd=self.desktop.home)
+        self.proc = procs.spawn(
+            [self.exe],
+            self.desktop.env(QT_QPA_PLATFORM="xcb"),
+            self.log_path,
+            cwd=self.desktop.home,
+        )
         return self
 
     @property
@@ -97,8 +101,10 @@ class Program:
 
     def _check_alive(self):
         if not self.running():
-            raise AssertionError(f"expected the program to keep running; it exited with status "
-                                 f"{self.proc.returncode} (log: {self.log().strip()[-300:]!r})")
+            raise AssertionError(
+                f"expected the program to keep running; it exited with status "
+                f"{self.proc.returncode} (log: {self.log().strip()[-300:]!r})"
+            )
         return True
 
     def popups(self, types=None):
@@ -117,8 +123,11 @@ class Program:
         """Open menu windows, outermost first: the program's viewable override-redirect windows
         on the root that are not tooltips (Qt marks its menus _NET_WM_WINDOW_TYPE_NORMAL)."""
         mine = set(self.popups())
-        return [w for w in self.x.tree(self.x.root)[1] if w in mine
-                and TOOLTIP_TYPE not in self.x.atoms(w, "_NET_WM_WINDOW_TYPE")]
+        return [
+            w
+            for w in self.x.tree(self.x.root)[1]
+            if w in mine and TOOLTIP_TYPE not in self.x.atoms(w, "_NET_WM_WINDOW_TYPE")
+        ]
 
     def tooltips(self):
         return self.popups((TOOLTIP_TYPE,))
@@ -154,15 +163,25 @@ class Program:
         return tuple(v[:3]) if len(v) >= 3 else None
 
     def xprop(self, w):
-        r = subprocess.run(["xprop", "-id", str(w)], env=self.desktop.env(), capture_output=True,
-                           text=True, timeout=10)
+        r = subprocess.run(
+            ["xprop", "-id", str(w)],
+            env=self.desktop.env(),
+            capture_output=True,
+            text=True,
+            timeout=10,
+        )
         return r.stdout
 
     # --- hands -----------------------------------------------------------------------------
 
     def xdotool(self, *args):
-        r = subprocess.run(["xdotool", *map(str, args)], env=self.desktop.env(),
-                           capture_output=True, text=True, timeout=10)
+        r = subprocess.run(
+            ["xdotool", *map(str, args)],
+            env=self.desktop.env(),
+            capture_output=True,
+            text=True,
+            timeout=10,
+        )
         if r.returncode != 0:
             raise RuntimeError(f"xdotool {' '.join(map(str, args))}: {r.stderr.strip()}")
         return r.stdout
