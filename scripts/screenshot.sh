@@ -11,16 +11,15 @@ if [ $# -eq 0 ]; then
   cmake --build build --target blatherby
 fi
 mkdir -p docs
-PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 - "$program" docs/screenshot.png <<'EOF'
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tests /usr/bin/python3 - "$program" docs/screenshot.png <<'EOF'
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
-from rig import procs  # noqa: E402
-from rig.desktop import SCREEN, Desktop  # noqa: E402
-from rig.catalogue import CLIENT, PICTURE_AT  # noqa: E402
-from rig.image import Pictures, differing, grab  # noqa: E402
-from rig.program import Program  # noqa: E402
+from rig import procs
+from rig.desktop import SCREEN, Desktop
+from rig.catalogue import CLIENT, PICTURE_AT
+from rig.image import Pictures, differing, grab
+from rig.program import Program
 
 program, out = os.path.abspath(sys.argv[1]), sys.argv[2]
 pictures = Pictures(os.path.join(os.getcwd(), "resources", "bitmap"))
