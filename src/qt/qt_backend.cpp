@@ -53,13 +53,14 @@ void PrepareEnvironment() {
   // Every X window of the program (menus, tray icon, message boxes too) carries this instance
   // name in WM_CLASS, whatever the executable is called.
   setenv("RESOURCE_NAME", "blatherby", 1);
-  // Bitmaps are compared with the screen pixel for pixel.
-  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-  unsetenv("QT_SCALE_FACTOR");
-  unsetenv("QT_SCREEN_SCALE_FACTORS");
+  // The desktop's scale (Xft.dpi, QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS) is followed as Qt
+  // follows it, rounded to a whole factor: a picture's pixel is then always a square block of
+  // device pixels, sharp at 150 % as at 200 %.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
 QtBackend::QtBackend() {
+  x11::TrackButtons();
   wakeup_.setSingleShot(true);
   wakeup_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wakeup_, &QTimer::timeout, [this] {

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "qt/qt_backend.h"
@@ -35,7 +36,15 @@ std::optional<forms::TMouseButton> ToButton(Qt::MouseButton b) {
   }
 }
 
-forms::Point ToPoint(const QMouseEvent* e) {
+forms::Point ToPoint(const QWidget* widget, const QMouseEvent* e) {
+  const qreal ratio = widget->devicePixelRatioF();
+  if (ratio != 1.0) {
+    // Qt rounds to whole logical pixels, which moves half of each one into the next.
+    if (auto d = x11::LastButtonAt(static_cast<x11::WindowId>(widget->internalWinId()))) {
+      return forms::Point{static_cast<int>(std::floor(d->x / ratio)),
+                          static_cast<int>(std::floor(d->y / ratio))};
+    }
+  }
   const QPoint p = e->position().toPoint();
   return forms::Point{p.x(), p.y()};
 }
@@ -67,15 +76,15 @@ void FormWidget::paintEvent(QPaintEvent*) {
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
-  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeMouseDown(*b, ToPoint(e));
+  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeMouseDown(*b, ToPoint(this, e));
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
-  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeMouseUp(*b, ToPoint(e));
+  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeMouseUp(*b, ToPoint(this, e));
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeDoubleClick(*b, ToPoint(e));
+  if (auto b = ToButton(e->button()); b && sink_) sink_->NativeDoubleClick(*b, ToPoint(this, e));
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
@@ -175,15 +184,24 @@ std::optional<x11::Extents> QtWindow::Extents(bool ask) {
   return extents_;
 }
 
+x11::Extents QtWindow::LogicalExtents() {
+  // The window manager gives the frame in device pixels; the layer works in Qt's logical ones.
+  const x11::Extents e = Extents(true).value_or(x11::Extents{});
+  const qreal ratio = widget_->devicePixelRatioF();
+  if (ratio == 1.0) return e;
+  auto logical = [ratio](int device) { return static_cast<int>(std::lround(device / ratio)); };
+  return x11::Extents{logical(e.left), logical(e.right), logical(e.top), logical(e.bottom)};
+}
+
 forms::Size QtWindow::OuterSize() {
   const QSize client = widget_->size();
-  const x11::Extents e = Extents(true).value_or(x11::Extents{});
+  const x11::Extents e = LogicalExtents();
   return forms::Size{client.width() + e.left + e.right, client.height() + e.top + e.bottom};
 }
 
 void QtWindow::ShowAt(forms::Point outerTopLeft) {
   // Qt places the client at the point once the X window exists, so the frame is added here.
-  const x11::Extents e = Extents(true).value_or(x11::Extents{});
+  const x11::Extents e = LogicalExtents();
   MapAt(QPoint(outerTopLeft.x + e.left, outerTopLeft.y + e.top));
 }
 

@@ -67,6 +67,7 @@ class QtWindow final : public forms::NativeWindow {
   // Creates the X window (once) and writes the hints that hold while it is unmapped.
   x11::WindowId Prepare();
   std::optional<x11::Extents> Extents(bool ask);
+  x11::Extents LogicalExtents();
   void MapAt(QPoint client);
   void WaitUntilExposed();
 

@@ -19,6 +19,16 @@ bool CanConnect();
 // Everything sent so far has reached the server and been handled by it.
 void Sync();
 
+// Where the latest button press or release happened in window w, in device pixels, if that event
+// was in w. Qt hands widgets positions rounded to whole logical pixels, which at a desktop scale
+// moves half of every logical pixel into the next one; this is the unrounded place.
+struct DevicePoint {
+  int x = 0, y = 0;
+};
+std::optional<DevicePoint> LastButtonAt(WindowId w);
+// Starts keeping those places; called once the application exists.
+void TrackButtons();
+
 // The _NET_WM_STATE entries the program manages.
 inline constexpr unsigned kSkipTaskbar = 1, kSkipPager = 2, kAbove = 4;
 

@@ -45,6 +45,8 @@ def shared():
 
 class Scenario(unittest.TestCase):
     tray = True  # start the desktop with a tray host
+    scale = 1  # device pixels to one of the program's pixels, where a scenario sets a scale
+    screen = SCREEN
     longMessage = False  # a failure is our one line, not unittest's diff plus it
 
     def setUp(self):
@@ -53,7 +55,7 @@ class Scenario(unittest.TestCase):
         self.shots = []
         self.notes = []
         self.program = self.rec = None
-        self.desktop = Desktop(tray=self.tray)
+        self.desktop = Desktop(tray=self.tray, screen=self.screen)
         self.addCleanup(self._finish)
         self.desktop.start()
         self.note(f"rig up in {self.desktop.timings['total']:.2f} s on {self.desktop.display_name}")
@@ -136,7 +138,7 @@ class Scenario(unittest.TestCase):
     # --- seeing ----------------------------------------------------------------------------
 
     def shot(self, label):
-        s = grab(self.x, SCREEN, label)
+        s = grab(self.x, self.desktop.screen, label)
         self.shots.append(s)
         return s
 
@@ -152,7 +154,7 @@ class Scenario(unittest.TestCase):
         for name, at in catmod.PICTURE_AT.items():
             if name not in self.pictures:
                 continue
-            n, _ = differing(seen, self.pictures.client_with(name, at, catmod.CLIENT))
+            n, _ = differing(seen, self.pictures.client_with(name, at, catmod.CLIENT, self.scale))
             if n == 0:
                 return name, (name, 0)
             if best[1] is None or n < best[1]:
@@ -163,7 +165,7 @@ class Scenario(unittest.TestCase):
         """The client area is black with picture name at its place, pixel for pixel."""
         seen = shot.region(self._client(window))
         at = catmod.PICTURE_AT[name]
-        expected = self.pictures.client_with(name, at, catmod.CLIENT)
+        expected = self.pictures.client_with(name, at, catmod.CLIENT, self.scale)
         n, box = differing(seen, expected)
         if n:
             self.shots.append(
@@ -306,7 +308,7 @@ class Scenario(unittest.TestCase):
         deadline = time.monotonic() + timeout
         last = None
         while True:
-            s = grab(self.x, SCREEN, label)
+            s = grab(self.x, self.desktop.screen, label)
             region = s.region(rect)
             painted = BACKGROUND not in {c for _, c in region.getcolors(1 << 16)}
             if painted and last is not None and last.tobytes() == region.tobytes():

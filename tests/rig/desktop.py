@@ -68,9 +68,10 @@ blatherby.fClose: 1
 class Desktop(Session):
     """Start with start(), end with stop() (also done at exit and on SIGINT/SIGTERM)."""
 
-    def __init__(self, tray=True, sound="pulseaudio"):
+    def __init__(self, tray=True, sound="pulseaudio", screen=SCREEN):
         super().__init__("blatherby-rig-")
         self.tray = tray
+        self.screen = screen
         self.sound = sound_server(sound, self)
         self.display_name = None
         self.x = None
@@ -135,7 +136,7 @@ class Desktop(Session):
                     str(w),
                     "-screen",
                     "0",
-                    f"{SCREEN[0]}x{SCREEN[1]}x24",
+                    f"{self.screen[0]}x{self.screen[1]}x24",
                     "-nolisten",
                     "tcp",
                     "-noreset",

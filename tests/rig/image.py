@@ -52,11 +52,14 @@ class Pictures:
     def __contains__(self, name):
         return name.lower() in self._files
 
-    def client_with(self, name, at, client):
-        """The client area as it should look: black with picture name at `at`, clipped."""
+    def client_with(self, name, at, client, scale=1):
+        """The client area as it should look: black with picture name at `at`, clipped; at a
+        desktop scale every pixel of it a scale x scale block."""
         canvas = Image.new("RGB", client, BLACK)
         canvas.paste(self[name], at)
-        return canvas
+        if scale == 1:
+            return canvas
+        return canvas.resize((client[0] * scale, client[1] * scale), Image.NEAREST)
 
 
 def differing(a, b):

@@ -21,6 +21,8 @@ class Program:
         self.started = None
         self.log_path = desktop.log(name)
         self._last_press = 0.0
+        # Added to the program's environment at start (a desktop scale, for instance).
+        self.env = {}
 
     @property
     def x(self):
@@ -32,7 +34,7 @@ class Program:
         self.started = time.monotonic()
         self.proc = procs.spawn(
             [self.exe],
-            self.desktop.env(QT_QPA_PLATFORM="xcb"),
+            self.desktop.env(QT_QPA_PLATFORM="xcb", **self.env),
             self.log_path,
             cwd=self.desktop.home,
         )
