@@ -66,7 +66,7 @@ def main():
 
     server.start()
     server.wait_ready()
-    rec = server.record(latency_ms=1)
+    rec = server.record(latency_ms=server.fine_latency_ms)
     sink_ms = server.sink_latency_ms()
     plays = []  # (who, call_ns, return_ns, ok)
     for _ in range(args.runs):
