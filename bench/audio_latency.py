@@ -1,7 +1,7 @@
 """Latency of PlaySoundA against paplay playing the same clip from a file, on a private sound
 server (--sound-server: PulseAudio or PipeWire) with a null sink whose monitor is recorded:
-from the call to the first sample at the sink,
-and from the last sample to the return. Runs alternate between the two; medians and the ratio
+from the call to the first sample at the sink, and from the last sample to the return. Runs
+alternate between the two; medians and the ratio
 ours/paplay are printed. Not a test: nothing here passes or fails on a time.
 
     PYTHONPATH=tests audio_latency.py --bin BUILD/audio [--runs 15] [--clip NAME]
