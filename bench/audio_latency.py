@@ -1,6 +1,7 @@
 """Latency of PlaySoundA against paplay playing the same clip from a file, on a private sound
-server with a null sink whose monitor is recorded: from the call to the first sample at the sink,
-and from the last sample to the return. Runs alternate between the two; medians and the ratio
+server (--sound-server: PulseAudio or PipeWire) with a null sink whose monitor is recorded:
+from the call to the first sample at the sink, and from the last sample to the return. Runs
+alternate between the two; medians and the ratio
 ours/paplay are printed. Not a test: nothing here passes or fails on a time.
 
     PYTHONPATH=tests audio_latency.py --bin BUILD/audio [--runs 15] [--clip NAME]
@@ -66,7 +67,7 @@ def main():
 
     server.start()
     server.wait_ready()
-    rec = server.record(latency_ms=1)
+    rec = server.record(latency_ms=server.fine_latency_ms)
     sink_ms = server.sink_latency_ms()
     plays = []  # (who, call_ns, return_ns, ok)
     for _ in range(args.runs):
@@ -99,7 +100,7 @@ def main():
         figures[who][1].append(h.return_after_end_ms)
 
     print(
-        f"clip {clip.name}: {clip.rate} Hz {clip.bits}-bit, {clip.seconds:.3f} s; "
+        f"{server.kind}: clip {clip.name}: {clip.rate} Hz {clip.bits}-bit, {clip.seconds:.3f} s; "
         f"{args.runs} runs each, null sink at {RATE} Hz"
     )
     print(f"{'median ms':<28}{'ours':>8}{'paplay':>8}{'ours/paplay':>13}")
@@ -110,8 +111,8 @@ def main():
         ratio = f"{ours / ref:.2f}" if ours >= 1 and ref >= 1 else f"< {1 / max(ref, 1):.2f}"
         print(f"{what:<28}{ours:8.1f}{ref:8.1f}{ratio:>13}")
     print(
-        f"(sink latency {sink_ms:.1f} ms when measuring began; the recording's clock is as fine "
-        "as the sink's render block, about a millisecond)"
+        f"(sink latency {sink_ms:.1f} ms when measuring began, the recorder's "
+        f"{server.fine_latency_ms} ms: the recording's clock is about as fine)"
     )
 
 

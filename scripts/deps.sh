@@ -9,16 +9,44 @@ install_missing() {
   echo "installing: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  local before
+  before=$(user_unit_links)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+  keep_login_sound_servers "$before"
+}
+
+# Every global user-unit enablement link, one a line.
+user_unit_links() {
+  find /etc/systemd/user -mindepth 2 -maxdepth 2 -path '*.wants/*' -type l 2>/dev/null | sort
+}
+
+# The tests run their sound servers privately. Installing a sound server enables its user units
+# for every user, which would change what the next desktop login starts (two servers competing
+# for the sound card): the links the install added for sound servers are taken away again, and
+# whatever was there before is left as it was.
+keep_login_sound_servers() {
+  local before=$1 link
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  while read -r link; do
+    [ -n "$link" ] || continue
+    case "$(basename "$link")" in
+      pulseaudio.* | pipewire.* | pipewire-pulse.* | wireplumber.* | pipewire-session-manager.*)
+        echo "leaving the login's sound server alone: removing $link"
+        "${sudo[@]}" rm -f "$link"
+        ;;
+    esac
+  done < <(comm -13 <(printf '%s\n' "$before") <(user_unit_links))
 }
 
 # To build the program.
-BUILD_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-xinput-dev libpulse-dev
-                fonts-dejavu-core fonts-urw-base35)
+BUILD_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-xinput-dev
+                libpulse-dev libasound2-dev fonts-dejavu-core fonts-urw-base35)
 # To run every test: GoogleTest, the desktop of the end-to-end tests (X server, window manager
-# with taskbar and tray, tools that drive it and look at it), the sound server, the fuzzer.
+# with taskbar and tray, tools that drive it and look at it), the sound servers (PulseAudio;
+# PipeWire with WirePlumber and its PulseAudio service), the fuzzer.
 TEST_PACKAGES=(libgtest-dev xvfb xauth icewm xdotool x11-utils x11-apps wmctrl imagemagick
                x11-xserver-utils python3 python3-pil python3-numpy python3-xlib pulseaudio
-               pulseaudio-utils sox
+               pulseaudio-utils sox pipewire pipewire-pulse wireplumber dbus-daemon alsa-utils
                clang-14 libclang-rt-14-dev clang-format black flake8)

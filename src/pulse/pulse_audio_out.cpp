@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "app_id.h"
 
 namespace pulse {
 namespace {
@@ -15,7 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
-constexpr const char* kAppName = "Blatherby";
+// A toy that is played with: the desktop's mixers list it as an application of its own (an "event"
+// stream is filed under system sounds and muted with them), PulseAudio's module-role-cork leaves
+// it alone during a call (it corks "music" and "video", which a synchronous player would wait
+// out), and no module routes or filters it elsewhere (as "phone" is).
+constexpr const char* kMediaRole = "game";
 constexpr auto kPingEvery = std::chrono::milliseconds(100);
 // How far ahead of the play position the stream is filled; well under the default maxlength.
 constexpr auto kWriteAhead = std::chrono::seconds(2);
@@ -52,36 +60,53 @@ class Session {
     }
   }
 
-  bool Run(const snd::PcmFormat& format) {
+  Attempt Run(const snd::PcmFormat& format) {
     const Clock::time_point start = Clock::now();
     heard_ = start;
 
     pa_sample_spec pcm{};
-    pcm.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    pcm.format = PA_SAMPLE_S16LE;
     pcm.channels = static_cast<std::uint8_t>(format.channels);
     pcm.rate = static_cast<std::uint32_t>(format.sampleRate);
     if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels < 1 ||
         format.channels > 2 || pa_sample_spec_valid(&pcm) == 0)
-      return false;
+      return Failed();
+    if (format.bitsPerSample == 8) {
+      // Sent as 16-bit: PipeWire's PulseAudio service (0.3.65, and others before it) fills an
+      // 8-bit stream's gaps with zero bytes, full negative scale there, so the last period of a
+      // drain and any underrun came out as a click. Zero is silence in 16-bit.
+      wide_ = WidenU8(samples_);
+      samples_ = std::as_bytes(std::span<const std::int16_t>(wide_));
+    }
     const std::size_t frames = samples_.size() / pa_frame_size(&pcm);
     ahead_ = pa_usec_to_bytes(static_cast<pa_usec_t>(microseconds(kWriteAhead).count()), &pcm);
     samples_ = samples_.first(frames * pa_frame_size(&pcm));  // writes must be whole frames
-    if (!loop_) return false;
+    if (!loop_) return Failed();
     deadline_ = start + snd::FramesDuration(frames, format.sampleRate) + options_.overrun;
 
+    const std::string name(blr::kAppName), id(blr::kAppId), icon(blr::kIconName);
     std::unique_ptr<pa_proplist, ProplistFree> props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, kAppName);
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "event");
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, id.c_str());
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, icon.c_str());
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, kMediaRole);
+    // PulseAudio remembers a stream's volume by its role unless told otherwise: this program's
+    // own, not every game's.
+    pa_proplist_sets(props.get(), "module-stream-restore.id", id.c_str());
 
-    context_ = pa_context_new_with_proplist(Api(), kAppName, props.get());
-    if (context_ == nullptr) return false;
+    context_ = pa_context_new_with_proplist(Api(), name.c_str(), props.get());
+    if (context_ == nullptr) return Failed();
     pa_context_set_state_callback(context_, &Session::OnContextState, this);
-    // No autospawn: with no server the clip is simply not heard, at once and silently.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-    if (!RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
+    // The user's autospawn setting holds. libpulse waits for a spawned server's start-up check
+    // ("pulseaudio --start", which ends once the daemon answers or gives up), and the waits
+    // below bound everything after it.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+      return Unavailable(pa_context_errno(context_));
+    if (!RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }))
+      return Unavailable(pa_context_errno(context_));
 
     stream_ = pa_stream_new_with_proplist(context_, "clip", &pcm, nullptr, props.get());
-    if (stream_ == nullptr) return false;
+    if (stream_ == nullptr) return Failed();
     pa_stream_set_state_callback(stream_, &Session::OnStreamState, this);
     pa_stream_set_write_callback(stream_, &Session::OnWritable, this);
     pa_buffer_attr attr;
@@ -93,12 +118,19 @@ class Session {
     attr.fragsize = static_cast<std::uint32_t>(-1);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
                                    nullptr) < 0)
-      return false;
-    return RunUntil([&] { return drained_; }) && drainOk_;
+      return Failed();
+    if (RunUntil([&] { return drained_; }) && drainOk_) return {Outcome::kPlayed, {}};
+    return Failed();
   }
 
  private:
   pa_mainloop_api* Api() { return pa_mainloop_get_api(loop_.get()); }
+
+  static Attempt Failed() { return {Outcome::kFailed, {}}; }
+  static Attempt Unavailable(int error) {
+    return {Outcome::kUnavailable, std::string("no PulseAudio-compatible server (") +
+                                       (error != 0 ? pa_strerror(error) : "no answer") + ")"};
+  }
 
   bool Broken() const {
     if (context_ != nullptr && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return true;
@@ -183,6 +215,7 @@ class Session {
 
   const PulseAudioOut::Options& options_;
   std::span<const std::byte> samples_;
+  std::vector<std::int16_t> wide_;  // an 8-bit clip's samples as sent
   // Freed after ~Session's body has let go of the stream and the context.
   std::unique_ptr<pa_mainloop, MainloopFree> loop_{pa_mainloop_new()};
   pa_context* context_ = nullptr;
@@ -200,10 +233,14 @@ class Session {
 
 }  // namespace
 
-bool PulseAudioOut::Play(const snd::PcmFormat& format, std::span<const std::byte> samples) {
-  if (samples.empty()) return true;
+Attempt PulseAudioOut::Try(const snd::PcmFormat& format, std::span<const std::byte> samples) {
+  if (samples.empty()) return {Outcome::kPlayed, {}};
   Session session(options_, samples);
   return session.Run(format);
+}
+
+bool PulseAudioOut::Play(const snd::PcmFormat& format, std::span<const std::byte> samples) {
+  return Try(format, samples).outcome == Outcome::kPlayed;
 }
 
 }  // namespace pulse

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "pulse/outcome.h"
 #include "sound/audio_out.h"
 
 namespace pulse {
@@ -28,6 +29,8 @@ class PulseAudioOut : public snd::AudioOut {
   explicit PulseAudioOut(const Options& options) : options_(options) {}
 
   bool Play(const snd::PcmFormat& format, std::span<const std::byte> samples) override;
+  // As Play, saying whether a server was there at all.
+  Attempt Try(const snd::PcmFormat& format, std::span<const std::byte> samples);
 
  private:
   Options options_;

@@ -1,12 +1,12 @@
 // The program's entry: Qt on X11 (through XWayland under Wayland), sound on the desktop's sound
-// server, and the program itself. The command line is ignored.
+// server or else ALSA, and the program itself. The command line is ignored.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/Rumbold.h"
-#include "pulse/pulse_audio_out.h"
+#include "pulse/system_audio_out.h"
 #include "qt/qt_backend.h"
 #include "qt/x11_hints.h"
 #include "sound/audio_out.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("blatherby"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  pulse::PulseAudioOut audio;
+  pulse::SystemAudioOut audio;
   snd::SetAudioOut(&audio);
   int status = 0;
   {

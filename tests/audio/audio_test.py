@@ -1,8 +1,10 @@
 """The player on a real sound server: a private server with a null sink, its monitor recorded
-while one clip of each of the five formats plays through PlaySoundA, then a server stopped and one
-killed in the middle of a clip, then no server at all.
+while a clip of each of the five formats plays through PlaySoundA, each several times (a fault at
+a clip's end came and went); then a server stopped and one killed in the middle of a clip; then no
+server at all, where ALSA's default device plays the clip, or where nothing does.
 
     PYTHONPATH=tests audio_test.py --bin BUILD/audio [--resources DIR] [--sound-server KIND]
+        [--repeat N]
     (exit 77: the sound server or its clients are not installed)
 """
 
@@ -14,10 +16,21 @@ import sys
 import time
 from pathlib import Path
 
+import numpy as np
+
 from rig import procs
-from rig.latency import analyse, arguments, clips, parse_player
+from rig.audio import best_lag, read_wave
+from rig.latency import TAIL, analyse, arguments, clips, parse_player
 from rig.session import Session
-from rig.sound import KINDS, sound_server
+from rig.sound import ALSA_MISSING, KINDS, alsa_to_file, sound_server, write_config
+
+# What the stream tells the server about itself (src/app_id.h; the role in pulse_audio_out.cpp).
+STREAM_PROPERTIES = {
+    "application.name": "Blatherby",
+    "application.id": "org.blatherby.Blatherby",
+    "application.icon_name": "org.blatherby.Blatherby",
+    "media.role": "game",
+}
 
 failures = []
 
@@ -71,9 +84,19 @@ def our_client_present(server):
     return 'application.name = "Blatherby"' in server.pactl("list", "clients")
 
 
-def formats_play_whole_and_on_time(server, bin_dir, chosen):
-    # The finest recorder clock: the checks below are of a few milliseconds.
-    rec = server.record(latency_ms=1)
+def properties(text):
+    """The `key = "value"` properties of pactl's listing."""
+    out = {}
+    for line in text.splitlines():
+        key, eq, value = line.strip().partition(" = ")
+        if eq and value.startswith('"'):
+            out[key] = value.strip('"')
+    return out
+
+
+def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
+    # The finest recorder clock the server keeps: the checks below are of a few milliseconds.
+    rec = server.record(latency_ms=server.fine_latency_ms)
     p = player(
         bin_dir,
         server.client_env(),
@@ -81,6 +104,8 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen):
         "400",
         "--hold-ms",
         "800",
+        "--repeat",
+        str(repeat),
         *[c.name for c in chosen],
     )
     out = Lines(p)
@@ -104,20 +129,24 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen):
     rec.close()
 
     done = parse_player("\n".join(lines))
-    check(len(done) == len(chosen), f"{len(chosen)} clips played")
+    check(len(done) == len(chosen) * repeat, f"{len(chosen)} clips played {repeat} times")
     print(
         f"{'clip':<10} {'format':>12} {'secs':>6} {'corr':>6} {'start ms':>9} "
-        f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8}"
+        f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8} {'wrong ms':>8} {'tail':>6}"
     )
-    for clip, (name, ok, call_ns, return_ns) in zip(chosen, done):
+    for clip, (name, ok, call_ns, return_ns) in zip(chosen * repeat, done):
         h = analyse(rec, clip, call_ns, return_ns)
         print(
             f"{name:<10} {f'{clip.rate} Hz {clip.bits}b':>12} {clip.seconds:6.3f} "
             f"{h.correlation:6.3f} {h.start_latency_ms:9.1f} {h.return_after_end_ms:10.1f} "
-            f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f}",
+            f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f} {h.mismatch_ms:8.0f} {h.tail_peak:6.3f}",
             flush=True,
         )
         check(ok, f"{name}: PlaySoundA returned true")
+        # A gap, or a stretch of the wrong samples, inside the clip.
+        check(h.mismatch_ms <= 10, f"{name}: every 10 ms of the clip heard as it is")
+        # The sink is silent after the last sample: no click as the stream ends.
+        check(h.tail_peak < 0.05, f"{name}: silence for {TAIL * 1000:.0f} ms after the end")
         check(h.correlation > 0.9, f"{name}: the recording matches the clip (corr > 0.9)")
         check(abs(h.length_err_ms) <= 25, f"{name}: heard as long as the clip (within 25 ms)")
         check(abs(h.drift_ms) <= 2, f"{name}: at its own rate (drift within 2 ms)")
@@ -136,11 +165,11 @@ def server_failure_mid_clip(server, bin_dir, clip, how):
     check(out.until("call", 5) is not None, f"{how}: the player started")
     time.sleep(0.4)
     if how == "stop":
-        inputs = server.pactl("list", "sink-inputs")
-        check(
-            'application.name = "Blatherby"' in inputs and 'media.role = "event"' in inputs,
-            "the stream is named Blatherby with role event",
-        )
+        seen = properties(server.pactl("list", "sink-inputs"))
+        for key, value in STREAM_PROPERTIES.items():
+            check(
+                seen.get(key) == value, f"the stream's {key} is {value!r} (saw {seen.get(key)!r})"
+            )
     failed_at = time.monotonic_ns()
     server.signal(signal.SIGSTOP if how == "stop" else signal.SIGKILL)
     line = out.until("done", 10)
@@ -166,20 +195,53 @@ def server_failure_mid_clip(server, bin_dir, clip, how):
     p.communicate(timeout=5)
 
 
-def no_server(server, bin_dir, clip):
-    cases = {"dead socket": server.client_env(), "no server configured": server.session.env()}
-    for what, env in cases.items():
-        p = player(bin_dir, env, clip.name)
-        out, err = p.communicate(timeout=10)
-        done = parse_player(out.decode())
-        check(len(done) == 1, f"{what}: PlaySoundA returned")
-        if done:
-            _, ok, call_ns, return_ns = done[0]
-            ms = (return_ns - call_ns) / 1e6
-            print(f"{what}: returned after {ms:.1f} ms", flush=True)
-            check(not ok, f"{what}: PlaySoundA returned false")
-            check(ms < 100, f"{what}: returned within 100 ms")
-        check(err == b"", f"{what}: nothing on stderr ({err[:200]!r})")
+def no_server(server, bin_dir, clips):
+    """With no server answering: ALSA's default device plays the clip whole; where it cannot
+    open either, every clip returns false at once and one line says why."""
+    session = server.session
+    out_path = os.path.join(session.dir, "alsa-out.wav")
+    to_file = write_config(session, "alsa-file.conf", alsa_to_file(out_path))
+    missing = write_config(session, "alsa-missing.conf", ALSA_MISSING)
+    isolated = server.isolation()
+    roads = {"dead socket": server.client_env(), "no server configured": session.env(**isolated)}
+    for road, env in roads.items():
+        for alsa, conf in (("ALSA plays", to_file), ("no ALSA device", missing)):
+            what = f"{road}, {alsa}"
+            if os.path.exists(out_path):
+                os.remove(out_path)
+            p = player(bin_dir, dict(env, ALSA_CONFIG_PATH=conf), *[c.name for c in clips])
+            out, err = p.communicate(timeout=10)
+            done = parse_player(out.decode())
+            check(len(done) == len(clips), f"{what}: PlaySoundA returned for every clip")
+            for name, ok, call_ns, return_ns in done:
+                ms = (return_ns - call_ns) / 1e6
+                print(f"{what}: {name} returned {'true' if ok else 'false'} after {ms:.1f} ms")
+                check(ok == (conf == to_file), f"{what}: {name}: PlaySoundA returned {ok}")
+                check(ms < 100, f"{what}: {name}: returned within 100 ms")
+            lines = err.decode(errors="replace").splitlines()
+            if conf == to_file:
+                check(err == b"", f"{what}: nothing on stderr ({err[:200]!r})")
+                # The file holds the last clip (each open starts it again).
+                clip = clips[-1]
+                got = read_wave(out_path) if os.path.exists(out_path) else None
+                check(got is not None, f"{what}: the device wrote {out_path}")
+                if got is not None:
+                    check(
+                        got.format == clip.wave.format,
+                        f"{what}: {clip.name} kept its format ({got.format})",
+                    )
+                    x, ref = got.samples(), clip.wave.samples()
+                    corr = best_lag(np.concatenate((x, np.zeros(len(ref)))), ref)[1]
+                    check(
+                        corr > 0.99 and abs(got.frames - clip.wave.frames) <= 1,
+                        f"{what}: {clip.name} arrived whole (corr {corr:.3f}, "
+                        f"{got.frames} of {clip.wave.frames} frames)",
+                    )
+            else:
+                check(
+                    len(lines) == 1 and lines[0].startswith("blatherby: no sound: "),
+                    f"{what}: one line on stderr for {len(clips)} clips ({lines!r})",
+                )
 
 
 def shortest_of_each_format(clips):
@@ -191,7 +253,9 @@ def shortest_of_each_format(clips):
 
 
 def main():
-    args = arguments().parse_args()
+    ap = arguments()
+    ap.add_argument("--repeat", type=int, default=3, help="plays of each format")
+    args = ap.parse_args()
     missing = KINDS[args.sound_server].missing_tools()
     if missing:
         print("skipped: not installed:", " ".join(missing))
@@ -210,15 +274,16 @@ def main():
     try:
         server.start()
         server.wait_ready()
-        formats_play_whole_and_on_time(server, args.bin, chosen)
+        formats_play_whole_and_on_time(server, args.bin, chosen, args.repeat)
         server_failure_mid_clip(server, args.bin, long_clip, "stop")
         server_failure_mid_clip(server, args.bin, long_clip, "kill")
-        no_server(server, args.bin, chosen[0])
+        no_server(server, args.bin, chosen[:2])
     finally:
         server.stop()
         if failures:
-            with open(server.log_path, errors="replace") as f:
-                print(f"--- {server.kind} log ---\n" + f.read()[-3000:])
+            for path in server.logs():
+                with open(path, errors="replace") as f:
+                    print(f"--- {os.path.basename(path)} ---\n" + f.read()[-3000:])
     print(f"{len(failures)} failed checks" if failures else "all checks passed")
     return 1 if failures else 0
 

@@ -1,7 +1,8 @@
-// Plays the named clips through PlaySoundA on PulseAudio, one after the other, and prints for each
-// the monotonic times (CLOCK_MONOTONIC, in nanoseconds) of the call and of its return, so that a
-// recording of the sink can be laid against them.
-//   blr_audio_play [--gap-ms N] [--repeat N] [--hold-ms N] NAME...
+// Plays the named clips through PlaySoundA on the program's audio output, one after the other, and
+// prints for each the monotonic times (CLOCK_MONOTONIC, in nanoseconds) of the call and of its
+// return, so that a recording of the sink can be laid against them.
+//   blr_audio_play [--output system|pulse|alsa] [--gap-ms N] [--repeat N] [--hold-ms N] NAME...
+//   system (the default) is the program's own: the sound server, else ALSA;
 //   prints "call NAME T" before each call and "done NAME OK T_CALL T_RETURN" after it; with
 //   --hold-ms, prints "idle T" after the last and stays that long (to look at the server then).
 #include <charconv>
@@ -11,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <memory>
+
+#include "pulse/alsa_audio_out.h"
 #include "pulse/pulse_audio_out.h"
+#include "pulse/system_audio_out.h"
 #include "sound/playsound.h"
 
 namespace {
@@ -31,10 +36,13 @@ bool ParseInt(std::string_view text, int& out) {
 
 int main(int argc, char** argv) {
   int gapMs = 300, repeat = 1, holdMs = 0;
+  std::string_view output = "system";
   std::vector<const char*> names;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--gap-ms" || arg == "--repeat" || arg == "--hold-ms") && i + 1 < argc) {
+    if (arg == "--output" && i + 1 < argc) {
+      output = argv[++i];
+    } else if ((arg == "--gap-ms" || arg == "--repeat" || arg == "--hold-ms") && i + 1 < argc) {
       int& value = arg == "--gap-ms" ? gapMs : arg == "--repeat" ? repeat : holdMs;
       if (!ParseInt(argv[++i], value)) {
         std::fprintf(stderr, "bad number: %s\n", argv[i]);
@@ -45,12 +53,24 @@ int main(int argc, char** argv) {
     }
   }
   if (names.empty()) {
-    std::fprintf(stderr, "usage: blr_audio_play [--gap-ms N] [--repeat N] [--hold-ms N] NAME...\n");
+    std::fprintf(stderr,
+                 "usage: blr_audio_play [--output system|pulse|alsa] [--gap-ms N] [--repeat N] "
+                 "[--hold-ms N] NAME...\n");
     return 2;
   }
 
-  pulse::PulseAudioOut out;
-  snd::SetAudioOut(&out);
+  std::unique_ptr<snd::AudioOut> out;
+  if (output == "system")
+    out = std::make_unique<pulse::SystemAudioOut>();
+  else if (output == "pulse")
+    out = std::make_unique<pulse::PulseAudioOut>();
+  else if (output == "alsa")
+    out = std::make_unique<pulse::AlsaAudioOut>();
+  else {
+    std::fprintf(stderr, "unknown output: %.*s\n", static_cast<int>(output.size()), output.data());
+    return 2;
+  }
+  snd::SetAudioOut(out.get());
   bool first = true;
   for (int r = 0; r < repeat; ++r) {
     for (const char* name : names) {

@@ -1,5 +1,5 @@
 # The player of the sound-server test and benchmark: it goes through PlaySoundA and the program's
-# PulseAudioOut (without the Qt backend). Included by tests/audio and bench; defined once.
+# audio outputs (without the Qt backend). Included by tests/audio and bench; defined once.
 if(NOT TARGET blr_audio_play)
   add_executable(blr_audio_play "${PROJECT_SOURCE_DIR}/tests/audio/play_main.cpp")
   target_link_libraries(blr_audio_play PRIVATE blr_pulse blr_sound)

@@ -45,6 +45,7 @@ def shared():
 
 class Scenario(unittest.TestCase):
     tray = True  # start the desktop with a tray host
+    sound = "pulseaudio"  # the kind of sound server (rig.sound.KINDS)
     scale = 1  # device pixels to one of the program's pixels, where a scenario sets a scale
     screen = SCREEN
     longMessage = False  # a failure is our one line, not unittest's diff plus it
@@ -55,7 +56,7 @@ class Scenario(unittest.TestCase):
         self.shots = []
         self.notes = []
         self.program = self.rec = None
-        self.desktop = Desktop(tray=self.tray, screen=self.screen)
+        self.desktop = Desktop(tray=self.tray, sound=self.sound, screen=self.screen)
         self.addCleanup(self._finish)
         self.desktop.start()
         self.note(f"rig up in {self.desktop.timings['total']:.2f} s on {self.desktop.display_name}")

@@ -24,6 +24,14 @@ class Play:
     return_after_end_ms: float  # from its last sample to the return
     length_err_ms: float  # how much longer the sound lasted than the clip's own
     drift_ms: float  # how far its last quarter slid against its first
+    mismatch_ms: float  # how much of the clip's sound came out wrong (a gap, noise, a burst)
+    tail_peak: float  # the loudest sample in the TAIL after the clip's last one (a click)
+
+
+# After the clip's last sample the sink must be silent this long (the next play is later).
+TAIL = 0.15
+# Windows of this length are compared one by one, so that a gap or burst shows up on its own.
+_WINDOW = RATE // 100
 
 
 def _active(x, level):
@@ -68,12 +76,26 @@ def analyse(recorder, clip, call_ns, return_ns):
         lags.append(lo + lk - (a + k + begin))
     drift_ms = (lags[1] - lags[0]) * 1000 / RATE
 
+    # Window by window, where the clip is not near silence the recording must carry about its
+    # energy: a gap is far below it, a burst of full-scale bytes far above.
+    x = samples[a + k : a + k + len(ref)]
+    floor = 0.02 * np.max(np.abs(ref))
+    bad = 0
+    for i in range(0, len(ref) - _WINDOW + 1, _WINDOW):
+        want = np.sqrt(np.mean(ref[i : i + _WINDOW] ** 2))
+        got = np.sqrt(np.mean(x[i : i + _WINDOW] ** 2))
+        if want > floor and not 0.5 * want <= got <= 2 * want + floor:
+            bad += 1
+    tail = samples[a + k + len(ref) : a + k + len(ref) + int(TAIL * RATE)]
+
     return Play(
         correlation=corr,
         start_latency_ms=(start_ns - call_ns) / 1e6,
         return_after_end_ms=(return_ns - end_ns) / 1e6,
         length_err_ms=length_err_ms,
         drift_ms=drift_ms,
+        mismatch_ms=bad * _WINDOW * 1000 / RATE,
+        tail_peak=float(np.max(np.abs(tail))) if len(tail) else 0.0,
     )
 
 

@@ -1,6 +1,6 @@
 """The private sound server of a session: one mono null sink at RATE, made the default, whose
 monitor the recorder hears. Every kind of server is reached over the PulseAudio protocol on a
-socket of its own, where no client looks unless it is told (PULSE_SERVER), and is driven with the
+socket in the session's own runtime directory (PULSE_SERVER names it), and is driven with the
 same clients (pactl, parec, paplay); a kind only says how the server starts."""
 
 import os
@@ -13,18 +13,45 @@ from .session import RigError
 
 SINK = "rig_sink"
 
+# No client of the rig spawns a server of its own (libpulse would for a user whose setting says
+# autospawn, and the spawned daemon would outlive the test), and a client that falls back to ALSA
+# finds a default device that plays nowhere rather than the machine's sound card.
+_CLIENT_CONF = "autospawn = no\n"
+ALSA_NOWHERE = "pcm.!default { type null }\n"
+# A default device that does not open: a machine with no sound card.
+ALSA_MISSING = "pcm.!default { type hw card 31 }\n"
+
+
+def alsa_to_file(path):
+    """An ALSA configuration whose default device writes what it plays to path, as a WAVE file in
+    the format it was given (a null device under it keeps no time)."""
+    return f'pcm.!default {{ type file slave.pcm {{ type null }} file "{path}" format "wav" }}\n'
+
+
+def write_config(session, name, text):
+    path = os.path.join(session.dir, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
 
 class SoundServer:
     kind = None
     # The programs the rig runs against every kind, and those the kind itself needs.
     clients = ("pactl", "parec", "paplay")
     programs = ()
+    # The finest recorder latency (ms) at which the server keeps time on a busy machine.
+    fine_latency_ms = 1
 
     def __init__(self, session):
         self.session = session
         self.socket = os.path.join(session.runtime, "pa.sock")
         self.log_path = session.log(self.kind)
         self.proc = None
+        self._isolation = {
+            "PULSE_CLIENTCONFIG": write_config(session, "pulse-client.conf", _CLIENT_CONF),
+            "ALSA_CONFIG_PATH": write_config(session, "alsa-nowhere.conf", ALSA_NOWHERE),
+        }
 
     @classmethod
     def missing_tools(cls):
@@ -34,8 +61,13 @@ class SoundServer:
         """Starts the server in env and returns its process; it need not answer yet."""
         raise NotImplementedError
 
+    def isolation(self):
+        """What keeps a client from any sound output but the rig's: no autospawn, ALSA nowhere."""
+        return dict(self._isolation)
+
     def address(self):
-        return {"PULSE_SERVER": "unix:" + self.socket}
+        """Where a client finds this server (and nothing else)."""
+        return {"PULSE_SERVER": "unix:" + self.socket, **self._isolation}
 
     def client_env(self, **extra):
         return self.session.env(**self.address(), **extra)
@@ -59,14 +91,30 @@ class SoundServer:
             raise RigError(
                 f"{self.kind} did not answer pactl info in {timeout} s (log: {self.log_path})"
             )
+        self._make_sink()
         self.pactl("set-default-sink", SINK)
 
+        # The session manager, where there is one, is who makes the default what it is.
+        def default():
+            return f"Default Sink: {SINK}" in self.pactl("info")
+
+        if not procs.wait_until(default, timeout, interval=0.02):
+            raise RigError(f"{SINK} did not become the default sink in {timeout} s")
+
+    def _make_sink(self):
+        """Makes the null sink if the server did not make it as it started."""
+
     def signal(self, sig):
+        """Signals the process that answers the clients (the one a test stops or kills)."""
         self.proc.send_signal(sig)
 
     def stop(self):
         procs.stop(self.proc)
         self.proc = None
+
+    def logs(self):
+        """The server's logs, for a failed test to show."""
+        return [self.log_path]
 
     # --- clients ---------------------------------------------------------------------------
 
@@ -163,7 +211,79 @@ class PulseAudio(SoundServer):
         )
 
 
-KINDS = {k.kind: k for k in (PulseAudio,)}
+# PipeWire's graph runs at one rate; the sink's is the rig's, so nothing resamples the recording.
+_PIPEWIRE_CONF = f"""\
+context.properties = {{
+    default.clock.rate = {RATE}
+    default.clock.allowed-rates = [ {RATE} ]
+}}
+"""
+
+
+class PipeWire(SoundServer):
+    """pipewire, WirePlumber and pipewire-pulse, as a desktop runs them, on a session bus of their
+    own. The PulseAudio service's socket is where it puts it: RUNTIME/pulse/native."""
+
+    kind = "pipewire"
+    programs = ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse")
+    # The recorder's latency sets the graph's period: at 1 ms a loaded machine misses cycles and
+    # every stream, paplay's as well, slips by a period now and then.
+    fine_latency_ms = 10
+
+    def __init__(self, session):
+        super().__init__(session)
+        self.socket = os.path.join(session.runtime, "pulse", "native")
+        self._helpers = []  # the bus, pipewire and WirePlumber, in starting order
+
+    def _spawn(self, name, argv, env, **kwargs):
+        p = procs.spawn(argv, env, self.session.log(name), **kwargs)
+        self._helpers.append(p)
+        return p
+
+    def _launch(self, env):
+        conf = os.path.join(self.session.home, ".config", "pipewire", "pipewire.conf.d")
+        os.makedirs(conf, exist_ok=True)
+        with open(os.path.join(conf, "rig.conf"), "w") as f:
+            f.write(_PIPEWIRE_CONF)
+        bus = self._spawn(
+            "dbus",
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            env,
+            stdout=subprocess.PIPE,
+        )
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise RigError(f"dbus-daemon gave no address (log: {self.session.log('dbus')})")
+        env = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
+        daemon = self._spawn("pipewire", ["pipewire"], env)
+        core = os.path.join(self.session.runtime, "pipewire-0")
+        if not procs.wait_until(lambda: os.path.exists(core) or daemon.poll() is not None, 10):
+            raise RigError(f"pipewire made no socket (log: {self.session.log('pipewire')})")
+        self._spawn("wireplumber", ["wireplumber"], env)
+        return procs.spawn(["pipewire-pulse"], env, self.log_path)
+
+    def _make_sink(self):
+        self.pactl(
+            "load-module",
+            "module-null-sink",
+            f"sink_name={SINK}",
+            f"rate={RATE}",
+            "channels=1",
+            "channel_map=mono",
+        )
+
+    def stop(self):
+        super().stop()
+        for p in reversed(self._helpers):
+            procs.stop(p)
+        self._helpers = []
+
+    def logs(self):
+        return [self.log_path] + [self.session.log(n) for n in ("pipewire", "wireplumber")]
+
+
+KINDS = {k.kind: k for k in (PulseAudio, PipeWire)}
 
 
 def sound_server(kind, session):

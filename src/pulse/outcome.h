@@ -1,0 +1,29 @@
+// How one attempt to play a clip on one output ended, so that a chain of outputs can tell "this
+// output is not there" (try the next) from "it was there and failed" (the clip is lost).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sound/audio_out.h"
+
+namespace pulse {
+
+enum class Outcome {
+  kPlayed,
+  kUnavailable,  // nothing was played: no server, no device
+  kFailed,       // it began and went wrong (the server died, the device stalled)
+};
+
+struct Attempt {
+  Outcome outcome = Outcome::kUnavailable;
+  std::string why;  // for kUnavailable: what was missing, in a few words
+};
+
+// Unsigned 8-bit samples as signed 16-bit ones, exactly (the 8-bit value is the high byte).
+std::vector<std::int16_t> WidenU8(std::span<const std::byte> samples);
+
+}  // namespace pulse
