@@ -155,7 +155,9 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
             f"{name}: returned within 50 ms after the last sample, not before it",
         )
         # The recording's clock runs up to a sink period early (the null sink renders ahead).
-        check(-10 <= h.start_latency_ms < 100, f"{name}: heard within 100 ms of the call")
+        # The bound only catches a stall: a loaded machine's PipeWire graph takes over 100 ms
+        # now and then, and the latency itself is measured by bench_audio.
+        check(-10 <= h.start_latency_ms < 250, f"{name}: heard within 250 ms of the call")
 
 
 def server_failure_mid_clip(server, bin_dir, clip, how):
