@@ -100,6 +100,23 @@ class Rig(unittest.TestCase):
         with open(f"/proc/{pid}/environ", "rb") as f:
             return dict(kv.split(b"=", 1) for kv in f.read().split(b"\0") if b"=" in kv)
 
+    def activatable_names(self, desktop):
+        r = subprocess.run(
+            [
+                "dbus-send",
+                f"--bus={desktop.bus.address}",
+                "--print-reply=literal",
+                "--dest=org.freedesktop.DBus",
+                "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.ListActivatableNames",
+            ],
+            capture_output=True,
+            text=True,
+            timeout=10,
+            check=True,
+        )
+        return [n for n in r.stdout.split() if n not in ("array", "[", "]")]
+
     def test_desktop_is_private_complete_and_gone_after_stop(self):
         with Desktop() as a, Desktop() as b:
             self.assertNotEqual(a.display_name, b.display_name)
@@ -113,6 +130,14 @@ class Rig(unittest.TestCase):
             self.assertEqual(env[b"DBUS_SESSION_BUS_ADDRESS"], b"disabled:")
             self.assertTrue(env[b"HOME"].startswith(a.dir.encode()))
 
+            # Each desktop has its own session bus, which starts nothing by itself.
+            self.assertNotEqual(a.bus.address, b.bus.address)
+            self.assertIn(a.runtime, a.bus.address)
+            self.assertEqual(
+                self.env_of(a._wm.pid)[b"DBUS_SESSION_BUS_ADDRESS"], a.bus.address.encode()
+            )
+            self.assertEqual(self.activatable_names(a), ["org.freedesktop.DBus"])
+
             # Sound played on one desktop is heard there and only there.
             lib = shared()[1]
             clip = lib["Quince1"]  # pauses inside: one clip, not three sounds
@@ -125,7 +150,7 @@ class Rig(unittest.TestCase):
                 b.recorder.wait_for_sound(since_b, 0.1),
                 "expected the other desktop's recording to stay silent",
             )
-            pids = [p.pid for p in (a._xvfb, a._wm, a.sound.proc, a.recorder.proc)]
+            pids = [p.pid for p in (a._xvfb, a._wm, a.sound.proc, a.recorder.proc, a.bus.proc)]
         for pid in pids:
             self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
         self.assertFalse(os.path.exists(a.dir), "expected the rig's temp dir removed")
@@ -173,7 +198,7 @@ class Rig(unittest.TestCase):
     def test_a_terminated_test_process_takes_its_rig_along(self):
         code = (
             "import time; from rig.desktop import Desktop; d = Desktop().start(); "
-            "ps = (d._xvfb, d._wm, d.sound.proc, d.recorder.proc); "
+            "ps = (d._xvfb, d._wm, d.sound.proc, d.recorder.proc, d.bus.proc); "
             "print(d.dir, *[p.pid for p in ps], flush=True); time.sleep(60)"
         )
         child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
@@ -182,7 +207,7 @@ class Rig(unittest.TestCase):
         child.send_signal(signal.SIGTERM)
         child.wait(10)
         pids = [int(p) for p in line[1:]]
-        self.assertEqual(len(pids), 4, f"expected the child's rig to start; it printed {line}")
+        self.assertEqual(len(pids), 5, f"expected the child's rig to start; it printed {line}")
         gone = procs.wait_until(lambda: not any(_alive(p) for p in pids), 5)
         self.assertTrue(
             gone,

@@ -1,11 +1,13 @@
 """A private desktop for one test run: Xvfb, icewm (window manager, taskbar and tray host), a
-sound server with a null sink, and a recorder on that sink's monitor. Nothing is shared with the
-user's session: own display number, own runtime and home directories, own sound socket."""
+session bus, a sound server with a null sink, and a recorder on that sink's monitor. Nothing is
+shared with the user's session: own display number, own runtime and home directories, own bus and
+sound socket."""
 
 import os
 import time
 
 from . import procs
+from .bus import SessionBus
 from .session import RigError, Session
 from .sound import sound_server
 from .xlib import Display
@@ -72,6 +74,7 @@ class Desktop(Session):
         super().__init__("blatherby-rig-")
         self.tray = tray
         self.sound = sound_server(sound, self)
+        self.bus = SessionBus(self)
         self.display_name = None
         self.x = None
         self.recorder = None
@@ -79,10 +82,11 @@ class Desktop(Session):
         self.timings = {}
 
     def env(self, **extra):
-        """The session's clean environment with this desktop's display and sound server."""
+        """The session's clean environment with this desktop's display, bus and sound server."""
         e = super().env()
         if self.display_name:
             e["DISPLAY"] = self.display_name
+        e.update(self.bus.env())
         if self.sound.proc:
             e.update(self.sound.address())
         e.update(extra)
@@ -94,6 +98,7 @@ class Desktop(Session):
         t0 = time.monotonic()
         try:
             self.sound.start()
+            self.bus.start()
             self._start_xvfb()
             self.timings["xvfb"] = time.monotonic() - t0
             self._start_wm(self.tray)
@@ -121,6 +126,7 @@ class Desktop(Session):
         procs.stop(self._wm)
         self.sound.stop()
         procs.stop(self._xvfb)
+        self.bus.stop()
         self._wm = self._xvfb = None
         # The server is gone: the connection is dropped, not closed.
         self.x = None
