@@ -14,7 +14,7 @@ import numpy as np
 
 from rig import audio, procs
 from rig.case import Config, main, shared
-from rig.desktop import Desktop
+from rig.desktop import BACKGROUND, Desktop
 
 
 def _alive(pid):
@@ -117,6 +117,18 @@ class Rig(unittest.TestCase):
         )
         return [n for n in r.stdout.split() if n not in ("array", "[", "]")]
 
+    def group_of(self, pid):
+        """The processes in pid's process group."""
+        out = []
+        for d in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{d}/stat") as f:
+                    if d.isdigit() and int(f.read().split(") ", 1)[1].split()[2]) == pid:
+                        out.append(int(d))
+            except (OSError, ValueError, IndexError):
+                pass
+        return out
+
     def test_desktop_is_private_complete_and_gone_after_stop(self):
         with Desktop() as a, Desktop() as b:
             self.assertNotEqual(a.display_name, b.display_name)
@@ -154,6 +166,32 @@ class Rig(unittest.TestCase):
         for pid in pids:
             self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
         self.assertFalse(os.path.exists(a.dir), "expected the rig's temp dir removed")
+
+    def test_mutter_desktop_shows_windows_in_its_screenshots_and_goes_after_stop(self):
+        with Desktop(tray=False, kind="mutter") as d:
+            self.assertTrue(d.wayland_display and d.xauthority.startswith(d.runtime))
+            self.assertFalse(d.tray_owner(), "expected no XEmbed tray on the mutter desktop")
+            xm = procs.spawn(["xmessage", "-bg", "#ff0000", "a window"], d.env())
+            try:
+                w = procs.wait_until(lambda: d.client_list(), 10)
+                self.assertTrue(w, "expected xmessage managed by mutter")
+                procs.wait_until(lambda: d.x.viewable(w[0]), 3)
+                x, y, cw, ch = d.x.geometry(w[0])
+                # XWayland has nothing on its root: the rig's screenshot is made of windows.
+                seen = procs.wait_until(
+                    lambda: d.x.grab(0, 0, 1024, 768).getpixel((x + 1, y + 1)) == (255, 0, 0), 3
+                )
+                self.assertTrue(seen, "expected xmessage's red in the screenshot of its window")
+                self.assertEqual(
+                    d.x.grab(0, 0, 1024, 768).getpixel((x + cw + 40, y + ch + 40)), BACKGROUND
+                )
+            finally:
+                procs.stop(xm)
+            group = self.group_of(d._wm.pid)
+            self.assertGreater(len(group), 1, "expected mutter to have started XWayland")
+            bus = d.bus.proc.pid
+        for pid in group + [bus]:
+            self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
 
     def test_taskbar_check_and_close_request_work_on_an_ordinary_window(self):
         from rig.program import Program

@@ -13,7 +13,7 @@ import unittest
 from . import catalogue as catmod
 from . import procs
 from .audio import RATE, Library, QUIET
-from .desktop import BACKGROUND, SCREEN, Desktop
+from .desktop import BACKGROUND, KINDS, SCREEN, Desktop
 from .image import Pictures, differing, grab, side_by_side
 from .program import Program
 
@@ -27,6 +27,7 @@ class Config:
     catalogue_dump = os.environ.get(
         "BLATHERBY_CATALOGUE_DUMP", os.path.join(REPO, "build", "src", "app", "catalogue_dump")
     )
+    desktop = os.environ.get("BLATHERBY_DESKTOP", "icewm")
 
 
 _shared = {}
@@ -44,8 +45,14 @@ def shared():
 
 
 class Scenario(unittest.TestCase):
-    tray = True  # start the desktop with a tray host
+    tray = True  # start the desktop with a tray host, where the desktop has one
+    desktops = ("icewm",)  # the desktop kinds whose run of the file holds this class's tests
     longMessage = False  # a failure is our one line, not unittest's diff plus it
+
+    @staticmethod
+    def _desktop(tray):
+        kind = Config.desktop
+        return Desktop(tray=tray and kind == "icewm", kind=kind)
 
     def setUp(self):
         self.cat, self.clips, self.pictures = shared()
@@ -53,7 +60,7 @@ class Scenario(unittest.TestCase):
         self.shots = []
         self.notes = []
         self.program = self.rec = None
-        self.desktop = Desktop(tray=self.tray)
+        self.desktop = self._desktop(self.tray)
         self.addCleanup(self._finish)
         self.desktop.start()
         self.note(f"rig up in {self.desktop.timings['total']:.2f} s on {self.desktop.display_name}")
@@ -72,7 +79,7 @@ class Scenario(unittest.TestCase):
     def add_seat(self, tray=True):
         """A second private desktop with its own program, for scenarios that compare two runs
         side by side; use it inside `with self.on(seat):`."""
-        d = Desktop(tray=tray)
+        d = self._desktop(tray)
         seat = (d, Program(d, Config.program))
         self._seats.append(seat)
         d.start()
@@ -106,6 +113,8 @@ class Scenario(unittest.TestCase):
     def _keep_artifacts(self):
         module = sys.modules[type(self).__module__]
         name = os.path.splitext(os.path.basename(getattr(module, "__file__", "scenario")))[0]
+        if Config.desktop != KINDS[0]:
+            name += "-" + Config.desktop
         d = os.path.join(Config.artifacts, name, self._testMethodName)
         os.makedirs(d, exist_ok=True)
         for f in os.listdir(d):
@@ -339,10 +348,21 @@ class Scenario(unittest.TestCase):
         return procs.wait_until(predicate, timeout, interval)
 
 
+class _Loader(unittest.TestLoader):
+    """Loads the scenario classes that run on the chosen desktop kind."""
+
+    def loadTestsFromTestCase(self, case):
+        if issubclass(case, Scenario) and Config.desktop not in case.desktops:
+            return self.suiteClass()
+        return super().loadTestsFromTestCase(case)
+
+
 def main():
-    """Runs the scenarios of the calling module: --program, --resources, --artifacts and
-    --catalogue-dump as CTest passes them; the rest goes to unittest."""
+    """Runs the scenarios of the calling module: --program, --resources, --artifacts,
+    --catalogue-dump as CTest passes them, and --desktop (the kind to run on); the rest goes to
+    unittest."""
     p = argparse.ArgumentParser()
+    p.add_argument("--desktop", choices=KINDS, default=Config.desktop)
     p.add_argument("--program", default=Config.program)
     p.add_argument("--resources", default=Config.resources)
     p.add_argument("--artifacts", default=Config.artifacts)
@@ -352,7 +372,8 @@ def main():
     Config.resources = os.path.abspath(args.resources)
     Config.artifacts = os.path.abspath(args.artifacts)
     Config.catalogue_dump = os.path.abspath(args.catalogue_dump)
+    Config.desktop = args.desktop
     for path, target in ((Config.program, "blatherby"), (Config.catalogue_dump, "catalogue_dump")):
         if not os.access(path, os.X_OK):
             sys.exit(f"{path} is not there: build the {target} target first")
-    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2, testLoader=_Loader())
