@@ -17,9 +17,9 @@ install_missing() {
 BUILD_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libxcb1-dev libpulse-dev
                 fonts-dejavu-core fonts-urw-base35)
 # To run every test: GoogleTest, the desktop of the end-to-end tests (X server, window manager
-# with taskbar and tray, GNOME's compositor with XWayland, session bus, tools that drive it and
-# look at it), the sound server, the fuzzer.
+# with taskbar and tray, GNOME's compositor with XWayland, session bus and the tests' own
+# notification area on it, tools that drive it and look at it), the sound server, the fuzzer.
 TEST_PACKAGES=(libgtest-dev xvfb xauth icewm mutter xwayland xdotool x11-utils x11-apps wmctrl
-               imagemagick dbus-daemon dbus-bin
+               imagemagick dbus-daemon dbus-bin python3-dbus-next
                python3 python3-pil python3-numpy python3-xlib pulseaudio pulseaudio-utils sox
                clang-14 libclang-rt-14-dev clang-format black flake8)
