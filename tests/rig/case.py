@@ -14,7 +14,7 @@ from . import catalogue as catmod
 from . import procs
 from .audio import RATE, Library, QUIET
 from .desktop import BACKGROUND, KINDS, SCREEN, Desktop
-from .image import Pictures, differing, grab, side_by_side
+from .image import GREYED, Pictures, differing, grab, menu_rows, side_by_side
 from .program import Program
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -339,6 +339,19 @@ class Scenario(unittest.TestCase):
         self.program.key("Escape")
         if not self.wait_for(lambda: not self.program.menus(), 2):
             self.fail(f"expected Escape to close the menu {why}; it stayed open")
+
+    def greyed_items(self, menu, how):
+        """The top-level items the open window menu shows greyed, read from its picture."""
+        rect = self.program.client_rect(menu)
+        rows = menu_rows(self.settled(rect, f"menu opened by {how}").region(rect))
+        items = catmod.top_items(self.cat)
+        if [r.separator for r in rows] != [i is None for i in items]:
+            self.fail(
+                f"expected the menu opened by {how} to show {len(items)} rows (separators at "
+                f"{[n for n, i in enumerate(items) if i is None]}); its picture has "
+                f"{len(rows)} (separators at {[n for n, r in enumerate(rows) if r.separator]})"
+            )
+        return {i for i, r in zip(items, rows) if i is not None and r.darkest > GREYED}
 
     def choose(self, path):
         """Chooses path in the open menu with the keyboard."""
