@@ -55,11 +55,12 @@ class Scenario(unittest.TestCase):
         return Desktop(tray=tray and kind == "icewm", kind=kind)
 
     def setUp(self):
-        self.cat, self.clips, self.pictures = shared()
+        # What a failure report reads, there even when the set-up itself fails.
         self._seats = []
         self.shots = []
         self.notes = []
-        self.program = self.rec = None
+        self.program = self.rec = self.desktop = None
+        self.cat, self.clips, self.pictures = shared()
         self.desktop = self._desktop(self.tray)
         self.addCleanup(self._finish)
         self.desktop.start()
@@ -105,7 +106,7 @@ class Scenario(unittest.TestCase):
                 self._keep_artifacts()
             elif os.environ.get("BLATHERBY_E2E_NOTES"):
                 sys.stderr.write("\n" + "\n".join(self.notes) + "\n")
-            if hasattr(self, "desktop"):
+            if getattr(self, "desktop", None) is not None:
                 self.desktop.remove()
             for d, _ in getattr(self, "_seats", []):
                 d.remove()
@@ -129,7 +130,8 @@ class Scenario(unittest.TestCase):
                 self.note("whole recording: " + (", ".join(map(repr, heard)) or "silence"))
             except Exception as e:  # the report must not hide the failure
                 self.note(f"could not analyse the recording: {e}")
-        self.desktop.keep_logs(d)
+        if self.desktop is not None:
+            self.desktop.keep_logs(d)
         for i, (desk, _) in enumerate(self._seats, 2):
             sub = os.path.join(d, f"seat-{i}")
             desk.keep_logs(sub)
