@@ -1,7 +1,8 @@
 """The notification area on the session bus: the program's StatusNotifierItem and its exported
 menu as a host sees and uses them, hosts that come late, restart or switch with an XEmbed tray,
 and hosts that misbehave. The host is the rig's own watcher (rig/sni.py); icewm's XEmbed tray is
-off unless a scenario says otherwise."""
+off unless a scenario says otherwise. On GNOME's compositor the watcher stands for the extension
+that gives GNOME a notification area on the bus."""
 
 import difflib
 import time
@@ -126,6 +127,8 @@ class OnTheBus(Scenario):
 
 
 class ExportedMenu(OnTheBus):
+    desktops = ("icewm", "mutter")
+
     def test_item_is_titled_and_its_menu_reads_like_the_window_menu(self):
         _, item = self.start_with_item()
         self.assertEqual(
@@ -371,12 +374,18 @@ class MisbehavingHost(OnTheBus):
 class SilentWatcher(OnTheBus):
     answers = False
 
-    def test_a_watcher_that_never_answers_leaves_the_program_working(self):
+    def test_a_watcher_that_never_answers_leaves_the_program_working_until_one_does(self):
         w, _, _ = self.start_program()
         if not self.wait_for(lambda: self.sni.calls, 5):
             self.fail("expected the program to call the watcher within 5 s; it made no call")
         self.note(f"calls to the watcher: {[m for _, m in self.sni.calls]}")
         self.assert_still_works(w, "with a watcher that never answers")
+        # It goes with the program's calls unanswered; one that answers takes its place.
+        self.sni.stop()
+        self.sni.answer = True
+        self.sni.start()
+        if not self.sni.wait_item(5):
+            self.fail("expected the item registered within 5 s of a watcher that answers")
 
 
 if __name__ == "__main__":

@@ -80,6 +80,7 @@ class XEmbedTrayGoes(Hiding):
 
 class WatcherGoes(Hiding):
     tray = False
+    desktops = ("icewm", "mutter")
 
     def test_window_comes_back_where_it_was_when_the_watcher_goes_while_it_is_hidden(self):
         sni = StatusNotifier(self.desktop.bus.address).start()
