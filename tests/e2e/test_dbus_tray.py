@@ -258,6 +258,7 @@ class ComingAndGoing(OnTheBus):
             self.fail(f"expected the item registered within 5 s {when}; it was not")
         self.note(f"registered {item.registered - self.sni.owned_at:.2f} s {when}")
         self.assertTrue(self.program.running(), f"expected the program running {when}")
+        self.sni.properties(item)
         self.menu(item)
         return item
 

@@ -251,6 +251,8 @@ class StatusNotifier:
             pass
         self._loop.call_soon_threadsafe(self._loop.stop)
         self._thread.join(5)
+        if not self._thread.is_alive():
+            self._loop.close()
 
     def wait_item(self, timeout, after=0.0):
         """The first item registered after the moment `after` (time.monotonic()), or None."""
