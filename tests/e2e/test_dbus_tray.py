@@ -187,7 +187,8 @@ class ExportedMenu(OnTheBus):
             if not self.sni.wait_layout_update(before, 3):
                 self.fail(f"expected LayoutUpdated within 3 s of {what}; none came")
             self.assert_menu(item, expected_menu(self.cat, **state), f"after {what}")
-            self.assertEqual(self.program.main_window(viewable=None), w)
+            now = self.program.main_window(viewable=None)
+            self.assertEqual(now, w, f"expected {what} to keep window {w:#x}; it is now {now}")
         self.expect_silence(since, 0.5, "through the clicked window commands")
 
     def test_about_to_show_runs_the_activation_rule_before_it_returns(self):
@@ -250,6 +251,7 @@ class ExportedMenu(OnTheBus):
 
 
 class ComingAndGoing(OnTheBus):
+    desktops = ("icewm", "mutter")
     watcher_at_start = False
 
     def assert_registers(self, when):
