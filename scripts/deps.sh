@@ -44,9 +44,11 @@ keep_login_sound_servers() {
 BUILD_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb-xinput-dev
                 libpulse-dev libasound2-dev fonts-dejavu-core fonts-urw-base35)
 # To run every test: GoogleTest, the desktop of the end-to-end tests (X server, window manager
-# with taskbar and tray, tools that drive it and look at it), the sound servers (PulseAudio;
+# with taskbar and tray, GNOME's compositor with XWayland, session bus and the tests' own
+# notification area on it, tools that drive it and look at it), the sound servers (PulseAudio;
 # PipeWire with WirePlumber and its PulseAudio service), the fuzzer.
-TEST_PACKAGES=(libgtest-dev xvfb xauth icewm xdotool x11-utils x11-apps wmctrl imagemagick
-               x11-xserver-utils python3 python3-pil python3-numpy python3-xlib pulseaudio
-               pulseaudio-utils sox pipewire pipewire-pulse wireplumber dbus-daemon alsa-utils
+TEST_PACKAGES=(libgtest-dev xvfb xauth icewm mutter xwayland xdotool x11-utils x11-apps wmctrl
+               imagemagick dbus-daemon dbus-bin python3-dbus-next x11-xserver-utils
+               python3 python3-pil python3-numpy python3-xlib pulseaudio pulseaudio-utils sox
+               pipewire pipewire-pulse wireplumber alsa-utils
                clang-14 libclang-rt-14-dev clang-format black flake8)

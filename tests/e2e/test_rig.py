@@ -1,20 +1,31 @@
 """Checks of the rig itself, with stand-ins for the program: if these fail, the scenarios'
 verdicts mean nothing. The desktop is private and complete, the taskbar check sees an ordinary
-window's button, the recorder and matcher name clips, and every process goes when the rig does."""
+window's button, the recorder and matcher name clips, the watcher and host on the bus register,
+read and click a stand-in item, and every process goes when the rig does."""
 
+import asyncio
 import os
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 import numpy as np
+from dbus_next import Message, MessageType, PropertyAccess, Variant
+from dbus_next.aio import MessageBus
+from dbus_next.service import ServiceInterface, dbus_property, method, signal as dbus_signal
 
-from rig import audio, procs
+from rig import audio, procs, sni
+from rig.bus import SessionBus
 from rig.case import Config, main, shared
-from rig.desktop import Desktop
+from rig.desktop import BACKGROUND, Desktop
+from rig.session import Session
+
+# dbus-next reads D-Bus signatures from the annotations.
+S, O, INT, U, B, V, IIAS, LAYOUT = "s", "o", "i", "u", "b", "v", "as", "u(ia{sv}av)"
 
 
 def _alive(pid):
@@ -93,12 +104,131 @@ class WaveReader(unittest.TestCase):
                     audio.read_wave(path)
 
 
+class _StandInMenu(ServiceInterface):
+    """A two-item menu whose clicks are recorded; each click changes its layout."""
+
+    def __init__(self):
+        super().__init__(sni.MENU)
+        self.events = []
+        self.revision = 1
+
+    @method()
+    def GetLayout(self, parent: INT, depth: INT, names: IIAS) -> LAYOUT:
+        def entry(nid, props):
+            return Variant("(ia{sv}av)", [nid, props, []])
+
+        return [
+            self.revision,
+            [
+                0,
+                {"children-display": Variant("s", "submenu")},
+                [
+                    entry(1, {"label": Variant("s", "_Fish__and__Chips")}),
+                    entry(2, {"type": Variant("s", "separator")}),
+                    entry(3, {"label": Variant("s", "_Quit"), "enabled": Variant("b", False)}),
+                ],
+            ],
+        ]
+
+    @method()
+    def Event(self, nid: INT, event: S, data: V, timestamp: U):
+        self.events.append((nid, event))
+        self.revision += 1
+        self.LayoutUpdated(self.revision, 0)
+
+    @dbus_signal()
+    def LayoutUpdated(self, revision, parent) -> "ui":  # noqa: F821
+        return [revision, parent]
+
+
+class _StandInItem(ServiceInterface):
+    def __init__(self):
+        super().__init__(sni.ITEM)
+
+    @dbus_property(access=PropertyAccess.READ)
+    def Title(self) -> S:
+        return "Stand-in"
+
+    @dbus_property(access=PropertyAccess.READ)
+    def Menu(self) -> O:
+        return "/MenuBar"
+
+
+class StandIn:
+    """An item on the bus, on a loop of its own, as a program would be."""
+
+    def __init__(self, address):
+        self.menu = _StandInMenu()
+        self._loop = asyncio.new_event_loop()
+        threading.Thread(target=self._loop.run_forever, daemon=True).start()
+        self.bus = self.run(self._connect(address))
+        self.bus.export(sni.ITEM_PATH, _StandInItem())
+        self.bus.export("/MenuBar", self.menu)
+
+    async def _connect(self, address):
+        # A bus takes the loop that is running where it is made.
+        return await MessageBus(bus_address=address).connect()
+
+    def run(self, coro, timeout=5):
+        return asyncio.run_coroutine_threadsafe(asyncio.wait_for(coro, timeout), self._loop).result(
+            timeout + 1
+        )
+
+    def register(self, service, timeout=5):
+        return self.run(
+            self.bus.call(
+                Message(
+                    destination=sni.WATCHER,
+                    path=sni.WATCHER_PATH,
+                    interface=sni.WATCHER,
+                    member="RegisterStatusNotifierItem",
+                    signature="s",
+                    body=[service],
+                )
+            ),
+            timeout,
+        )
+
+    def close(self):
+        self.bus.disconnect()
+        self._loop.call_soon_threadsafe(self._loop.stop)
+
+
 class Rig(unittest.TestCase):
     longMessage = False
 
     def env_of(self, pid):
         with open(f"/proc/{pid}/environ", "rb") as f:
             return dict(kv.split(b"=", 1) for kv in f.read().split(b"\0") if b"=" in kv)
+
+    def activatable_names(self, desktop):
+        r = subprocess.run(
+            [
+                "dbus-send",
+                f"--bus={desktop.bus.address}",
+                "--print-reply=literal",
+                "--dest=org.freedesktop.DBus",
+                "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.ListActivatableNames",
+            ],
+            capture_output=True,
+            text=True,
+            timeout=10,
+            check=True,
+        )
+        return [n for n in r.stdout.split() if n not in ("array", "[", "]")]
+
+    def group_of(self, pid):
+        """The processes in pid's process group."""
+        out = []
+        for d in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{d}/stat") as f:
+                    if d.isdigit() and int(f.read().split(") ", 1)[1].split()[2]) == pid:
+                        out.append(int(d))
+            except (OSError, ValueError, IndexError):
+                pass
+        return out
 
     def test_desktop_is_private_complete_and_gone_after_stop(self):
         with Desktop() as a, Desktop() as b:
@@ -113,6 +243,14 @@ class Rig(unittest.TestCase):
             self.assertEqual(env[b"DBUS_SESSION_BUS_ADDRESS"], b"disabled:")
             self.assertTrue(env[b"HOME"].startswith(a.dir.encode()))
 
+            # Each desktop has its own session bus, which starts nothing by itself.
+            self.assertNotEqual(a.bus.address, b.bus.address)
+            self.assertIn(a.runtime, a.bus.address)
+            self.assertEqual(
+                self.env_of(a._wm.pid)[b"DBUS_SESSION_BUS_ADDRESS"], a.bus.address.encode()
+            )
+            self.assertEqual(self.activatable_names(a), ["org.freedesktop.DBus"])
+
             # Sound played on one desktop is heard there and only there.
             lib = shared()[1]
             clip = lib["Quince1"]  # pauses inside: one clip, not three sounds
@@ -125,10 +263,89 @@ class Rig(unittest.TestCase):
                 b.recorder.wait_for_sound(since_b, 0.1),
                 "expected the other desktop's recording to stay silent",
             )
-            pids = [p.pid for p in (a._xvfb, a._wm, a.sound.proc, a.recorder.proc)]
+            pids = [p.pid for p in (a._xvfb, a._wm, a.sound.proc, a.recorder.proc, a.bus.proc)]
         for pid in pids:
             self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
         self.assertFalse(os.path.exists(a.dir), "expected the rig's temp dir removed")
+
+    def test_mutter_desktop_shows_windows_in_its_screenshots_and_goes_after_stop(self):
+        with Desktop(tray=False, kind="mutter") as d:
+            self.assertTrue(d.wayland_display and d.xauthority.startswith(d.runtime))
+            self.assertFalse(d.tray_owner(), "expected no XEmbed tray on the mutter desktop")
+            xm = procs.spawn(["xmessage", "-bg", "#ff0000", "a window"], d.env())
+            try:
+                w = procs.wait_until(lambda: d.client_list(), 10)
+                self.assertTrue(w, "expected xmessage managed by mutter")
+                procs.wait_until(lambda: d.x.viewable(w[0]), 3)
+                x, y, cw, ch = d.x.geometry(w[0])
+                # XWayland has nothing on its root: the rig's screenshot is made of windows.
+                seen = procs.wait_until(
+                    lambda: d.x.grab(0, 0, 1024, 768).getpixel((x + 1, y + 1)) == (255, 0, 0), 3
+                )
+                self.assertTrue(seen, "expected xmessage's red in the screenshot of its window")
+                self.assertEqual(
+                    d.x.grab(0, 0, 1024, 768).getpixel((x + cw + 40, y + ch + 40)), BACKGROUND
+                )
+            finally:
+                procs.stop(xm)
+            group = self.group_of(d._wm.pid)
+            self.assertGreater(len(group), 1, "expected mutter to have started XWayland")
+            bus = d.bus.proc.pid
+        for pid in group + [bus]:
+            self.assertFalse(_alive(pid), f"expected process {pid} gone after the rig stopped")
+
+    def test_watcher_registers_an_item_and_its_host_reads_and_clicks_the_menu(self):
+        session = Session()
+        bus = SessionBus(session).start()
+        self.addCleanup(bus.stop)
+        watcher = sni.StatusNotifier(bus.address).start()
+        self.addCleanup(watcher.close)
+        stand_in = StandIn(bus.address)
+        self.addCleanup(stand_in.close)
+
+        reply = stand_in.register(stand_in.bus.unique_name)
+        self.assertEqual(reply.message_type, MessageType.METHOD_RETURN)
+        item = watcher.wait_item(1)
+        self.assertEqual((item.bus_name, item.path), (stand_in.bus.unique_name, sni.ITEM_PATH))
+        # An item may give its object path instead of a bus name.
+        stand_in.register(sni.ITEM_PATH)
+        self.assertEqual(len(watcher.items), 1, f"expected one item; {watcher.items}")
+
+        props = watcher.properties(item)
+        self.assertEqual((props["Title"], watcher.menu_path), ("Stand-in", "/MenuBar"))
+        _, root = watcher.layout(item)
+        self.assertEqual(
+            [(c.label, c.separator, c.enabled) for c in root.children],
+            [("Fish_and_Chips", False, True), ("", True, True), ("Quit", False, False)],
+        )
+        watcher.click(item, 1)
+        self.assertEqual(stand_in.menu.events, [(1, "clicked")])
+        self.assertTrue(watcher.wait_layout_update(0, 2), "expected LayoutUpdated after a click")
+        with self.assertRaises(sni.CallError):
+            watcher.call(item, "Event", "s", ["wrong"])
+
+        # A host that leaves right after calling: the call still reaches the item.
+        watcher.call_and_vanish(item, "Event", "isvu", [3, "clicked", Variant("i", 0), 0])
+        self.assertTrue(procs.wait_until(lambda: len(stand_in.menu.events) == 2, 2))
+        owner = Message(
+            destination="org.freedesktop.DBus",
+            path="/org/freedesktop/DBus",
+            interface="org.freedesktop.DBus",
+            member="NameHasOwner",
+            signature="s",
+            body=[sni.WATCHER],
+        )
+        self.assertEqual(stand_in.run(stand_in.bus.call(owner)).body, [False])
+
+        # Back again it knows no item; silent, it answers nothing.
+        watcher.start()
+        self.assertEqual(watcher.items, [])
+        watcher.stop()
+        silent = sni.StatusNotifier(bus.address, answer=False).start()
+        self.addCleanup(silent.close)
+        with self.assertRaises(asyncio.TimeoutError):
+            stand_in.register(stand_in.bus.unique_name, timeout=0.5)
+        self.assertEqual([m for _, m in silent.calls], ["RegisterStatusNotifierItem"])
 
     def test_taskbar_check_and_close_request_work_on_an_ordinary_window(self):
         from rig.program import Program
@@ -173,7 +390,7 @@ class Rig(unittest.TestCase):
     def test_a_terminated_test_process_takes_its_rig_along(self):
         code = (
             "import time; from rig.desktop import Desktop; d = Desktop().start(); "
-            "ps = (d._xvfb, d._wm, d.sound.proc, d.recorder.proc); "
+            "ps = (d._xvfb, d._wm, d.sound.proc, d.recorder.proc, d.bus.proc); "
             "print(d.dir, *[p.pid for p in ps], flush=True); time.sleep(60)"
         )
         child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
@@ -182,7 +399,7 @@ class Rig(unittest.TestCase):
         child.send_signal(signal.SIGTERM)
         child.wait(10)
         pids = [int(p) for p in line[1:]]
-        self.assertEqual(len(pids), 4, f"expected the child's rig to start; it printed {line}")
+        self.assertEqual(len(pids), 5, f"expected the child's rig to start; it printed {line}")
         gone = procs.wait_until(lambda: not any(_alive(p) for p in pids), 5)
         self.assertTrue(
             gone,

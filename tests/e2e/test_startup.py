@@ -1,6 +1,8 @@
 """Start-up as a person sees and hears it: where the window lands and how the window manager
 treats it, the first picture and clip, and double-clicks on and beside the picture."""
 
+import subprocess
+
 from rig import catalogue as cat
 from rig.case import Scenario, main
 from rig.desktop import SCREEN
@@ -11,6 +13,8 @@ MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 3
 
 
 class StartUp(Scenario):
+    desktops = ("icewm", "mutter")
+
     def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
         w, _, _ = self.start_program()
         x, y, cw, ch = self.program.client_rect(w)
@@ -104,6 +108,24 @@ class StartUp(Scenario):
         picture = self.cast_of(first).picture
         self.assert_picture(
             after, w, picture, f"still, after a double-click at {cat.OUTSIDE_EVERY_FRAME}"
+        )
+
+
+class WaylandSession(Scenario):
+    """GNOME's compositor is running, but the program is given its Wayland display only."""
+
+    desktops = ("mutter",)
+
+    def test_without_an_x11_display_it_says_it_needs_xwayland_and_exits_1(self):
+        env = self.desktop.env()
+        for name in ("DISPLAY", "XAUTHORITY"):
+            env.pop(name)
+        r = subprocess.run([self.program.exe], env=env, capture_output=True, text=True, timeout=20)
+        self.assertTrue(
+            r.returncode == 1 and r.stderr.startswith("blatherby: needs an X11 display (XWayland)"),
+            f"expected status 1 and 'blatherby: needs an X11 display (XWayland)...' with only "
+            f"WAYLAND_DISPLAY={env['WAYLAND_DISPLAY']} set; saw status {r.returncode} and "
+            f"{r.stderr.strip()[:200]!r}",
         )
 
 

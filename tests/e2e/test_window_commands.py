@@ -11,17 +11,7 @@ SKIPS = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
 ICONIC = 3
 
 
-class WindowCommands(Scenario):
-    def open_from_tray(self):
-        icon = self.wait_for(self.program.tray_icon, 5)
-        if not icon:
-            self.fail("expected the program's icon in the tray within 5 s; there is none")
-        x, y, w, h = self.program.client_rect(icon)
-        self.program.move_to(x + w // 2, y + h // 2)
-        self.program.press(3)
-        self.wait_menu("a right press on the tray icon")
-        self.program.release(3)
-
+class Commands(Scenario):
     def open_from_window(self, w):
         self.program.move_to_client(w, 60, 10)
         self.program.click(3)
@@ -46,51 +36,9 @@ class WindowCommands(Scenario):
             f"from {sorted(self.program.states(w))}",
         )
 
-    def test_minimize_and_restore_from_the_tray_keep_the_users_place(self):
-        w, _, first = self.start_program()
-        picture = self.cast_of(first).picture
-        centred = self.program.outer_rect(w)
-        self.program.move_window(w, 100, 150)
-        if not self.wait_for(lambda: self.program.outer_rect(w) != centred, 2):
-            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
-        place = self.program.outer_rect(w)
-        self.note(f"moved by the user from {centred} to {place}")
-        since = self.mark()
 
-        self.open_from_tray()
-        self.choose(["Minimize"])
-        if not self.wait_for(lambda: not self.x.viewable(w), 3):
-            self.fail("expected Minimize to unmap the main window; it stays on the screen")
-        wm_state = self.x.cardinals(w, "WM_STATE")
-        self.assertFalse(
-            wm_state and wm_state[0] == ICONIC,
-            "expected Minimize to withdraw the window, not iconify it; WM_STATE is Iconic",
-        )
-        self.assertNotIn(
-            w,
-            self.desktop.client_list(),
-            "expected the minimized window out of the window manager's client list",
-        )
-
-        self.open_from_tray()
-        self.choose(["Restore"])
-        back = self.wait_for(lambda: self.program.main_window(), 3)
-        self.assertEqual(
-            back, w, f"expected Restore to map the same window {w:#x} again; saw {back}"
-        )
-        self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
-        self.assertEqual(
-            self.program.outer_rect(w),
-            place,
-            f"expected Restore to put the window back where the user left it "
-            f"{place}; it came back at {self.program.outer_rect(w)}",
-        )
-        self.assert_skips(w, "after Restore")
-        self.expect_silence(since, 1.0, "through Minimize and Restore")
-        self.assert_picture(self.shot("after restore"), w, picture, "after Restore")
-        self.assertEqual(
-            self.desktop.task_buttons(), [], "expected no task button after Restore; one appeared"
-        )
+class WindowCommands(Commands):
+    desktops = ("icewm", "mutter")
 
     def test_always_on_top_toggles_above_on_the_same_window(self):
         w, _, _ = self.start_program()
@@ -193,6 +141,68 @@ class WindowCommands(Scenario):
         self.assert_skips(w, "after the about box")
         after = self.mark()
         self.expect_silence(after, 1.0, "once the main window is back")
+
+
+class TrayWindowCommands(Commands):
+    """Minimize needs a notification area to come back from."""
+
+    desktops = ("icewm",)
+
+    def open_from_tray(self):
+        icon = self.wait_for(self.program.tray_icon, 5)
+        if not icon:
+            self.fail("expected the program's icon in the tray within 5 s; there is none")
+        x, y, w, h = self.program.client_rect(icon)
+        self.program.move_to(x + w // 2, y + h // 2)
+        self.program.press(3)
+        self.wait_menu("a right press on the tray icon")
+        self.program.release(3)
+
+    def test_minimize_and_restore_from_the_tray_keep_the_users_place(self):
+        w, _, first = self.start_program()
+        picture = self.cast_of(first).picture
+        centred = self.program.outer_rect(w)
+        self.program.move_window(w, 100, 150)
+        if not self.wait_for(lambda: self.program.outer_rect(w) != centred, 2):
+            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
+        place = self.program.outer_rect(w)
+        self.note(f"moved by the user from {centred} to {place}")
+        since = self.mark()
+
+        self.open_from_tray()
+        self.choose(["Minimize"])
+        if not self.wait_for(lambda: not self.x.viewable(w), 3):
+            self.fail("expected Minimize to unmap the main window; it stays on the screen")
+        wm_state = self.x.cardinals(w, "WM_STATE")
+        self.assertFalse(
+            wm_state and wm_state[0] == ICONIC,
+            "expected Minimize to withdraw the window, not iconify it; WM_STATE is Iconic",
+        )
+        self.assertNotIn(
+            w,
+            self.desktop.client_list(),
+            "expected the minimized window out of the window manager's client list",
+        )
+
+        self.open_from_tray()
+        self.choose(["Restore"])
+        back = self.wait_for(lambda: self.program.main_window(), 3)
+        self.assertEqual(
+            back, w, f"expected Restore to map the same window {w:#x} again; saw {back}"
+        )
+        self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
+        self.assertEqual(
+            self.program.outer_rect(w),
+            place,
+            f"expected Restore to put the window back where the user left it "
+            f"{place}; it came back at {self.program.outer_rect(w)}",
+        )
+        self.assert_skips(w, "after Restore")
+        self.expect_silence(since, 1.0, "through Minimize and Restore")
+        self.assert_picture(self.shot("after restore"), w, picture, "after Restore")
+        self.assertEqual(
+            self.desktop.task_buttons(), [], "expected no task button after Restore; one appeared"
+        )
 
 
 if __name__ == "__main__":

@@ -13,8 +13,8 @@ import unittest
 from . import catalogue as catmod
 from . import procs
 from .audio import RATE, Library, QUIET
-from .desktop import BACKGROUND, SCREEN, Desktop
-from .image import Pictures, differing, grab, side_by_side
+from .desktop import BACKGROUND, KINDS, SCREEN, Desktop
+from .image import GREYED, Pictures, differing, grab, menu_rows, side_by_side
 from .program import Program
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -27,6 +27,7 @@ class Config:
     catalogue_dump = os.environ.get(
         "BLATHERBY_CATALOGUE_DUMP", os.path.join(REPO, "build", "src", "app", "catalogue_dump")
     )
+    desktop = os.environ.get("BLATHERBY_DESKTOP", "icewm")
 
 
 _shared = {}
@@ -44,19 +45,26 @@ def shared():
 
 
 class Scenario(unittest.TestCase):
-    tray = True  # start the desktop with a tray host
+    tray = True  # start the desktop with a tray host, where the desktop has one
+    desktops = ("icewm",)  # the desktop kinds whose run of the file holds this class's tests
     sound = "pulseaudio"  # the kind of sound server (rig.sound.KINDS)
     scale = 1  # device pixels to one of the program's pixels, where a scenario sets a scale
     screen = SCREEN
     longMessage = False  # a failure is our one line, not unittest's diff plus it
 
+    @staticmethod
+    def _desktop(tray, sound="pulseaudio", screen=SCREEN):
+        kind = Config.desktop
+        return Desktop(tray=tray and kind == "icewm", sound=sound, kind=kind, screen=screen)
+
     def setUp(self):
-        self.cat, self.clips, self.pictures = shared()
+        # What a failure report reads, there even when the set-up itself fails.
         self._seats = []
         self.shots = []
         self.notes = []
-        self.program = self.rec = None
-        self.desktop = Desktop(tray=self.tray, sound=self.sound, screen=self.screen)
+        self.program = self.rec = self.desktop = None
+        self.cat, self.clips, self.pictures = shared()
+        self.desktop = self._desktop(self.tray, self.sound, self.screen)
         self.addCleanup(self._finish)
         self.desktop.start()
         self.note(f"rig up in {self.desktop.timings['total']:.2f} s on {self.desktop.display_name}")
@@ -75,7 +83,7 @@ class Scenario(unittest.TestCase):
     def add_seat(self, tray=True):
         """A second private desktop with its own program, for scenarios that compare two runs
         side by side; use it inside `with self.on(seat):`."""
-        d = Desktop(tray=tray)
+        d = self._desktop(tray)
         seat = (d, Program(d, Config.program))
         self._seats.append(seat)
         d.start()
@@ -101,7 +109,7 @@ class Scenario(unittest.TestCase):
                 self._keep_artifacts()
             elif os.environ.get("BLATHERBY_E2E_NOTES"):
                 sys.stderr.write("\n" + "\n".join(self.notes) + "\n")
-            if hasattr(self, "desktop"):
+            if getattr(self, "desktop", None) is not None:
                 self.desktop.remove()
             for d, _ in getattr(self, "_seats", []):
                 d.remove()
@@ -109,6 +117,8 @@ class Scenario(unittest.TestCase):
     def _keep_artifacts(self):
         module = sys.modules[type(self).__module__]
         name = os.path.splitext(os.path.basename(getattr(module, "__file__", "scenario")))[0]
+        if Config.desktop != KINDS[0]:
+            name += "-" + Config.desktop
         d = os.path.join(Config.artifacts, name, self._testMethodName)
         os.makedirs(d, exist_ok=True)
         for f in os.listdir(d):
@@ -123,7 +133,8 @@ class Scenario(unittest.TestCase):
                 self.note("whole recording: " + (", ".join(map(repr, heard)) or "silence"))
             except Exception as e:  # the report must not hide the failure
                 self.note(f"could not analyse the recording: {e}")
-        self.desktop.keep_logs(d)
+        if self.desktop is not None:
+            self.desktop.keep_logs(d)
         for i, (desk, _) in enumerate(self._seats, 2):
             sub = os.path.join(d, f"seat-{i}")
             desk.keep_logs(sub)
@@ -334,6 +345,19 @@ class Scenario(unittest.TestCase):
         if not self.wait_for(lambda: not self.program.menus(), 2):
             self.fail(f"expected Escape to close the menu {why}; it stayed open")
 
+    def greyed_items(self, menu, how):
+        """The top-level items the open window menu shows greyed, read from its picture."""
+        rect = self.program.client_rect(menu)
+        rows = menu_rows(self.settled(rect, f"menu opened by {how}").region(rect))
+        items = catmod.top_items(self.cat)
+        if [r.separator for r in rows] != [i is None for i in items]:
+            self.fail(
+                f"expected the menu opened by {how} to show {len(items)} rows (separators at "
+                f"{[n for n, i in enumerate(items) if i is None]}); its picture has "
+                f"{len(rows)} (separators at {[n for n, r in enumerate(rows) if r.separator]})"
+            )
+        return {i for i, r in zip(items, rows) if i is not None and r.darkest > GREYED}
+
     def choose(self, path):
         """Chooses path in the open menu with the keyboard."""
         self.program.key(*catmod.menu_keys(self.cat, path))
@@ -342,10 +366,21 @@ class Scenario(unittest.TestCase):
         return procs.wait_until(predicate, timeout, interval)
 
 
+class _Loader(unittest.TestLoader):
+    """Loads the scenario classes that run on the chosen desktop kind."""
+
+    def loadTestsFromTestCase(self, case):
+        if issubclass(case, Scenario) and Config.desktop not in case.desktops:
+            return self.suiteClass()
+        return super().loadTestsFromTestCase(case)
+
+
 def main():
-    """Runs the scenarios of the calling module: --program, --resources, --artifacts and
-    --catalogue-dump as CTest passes them; the rest goes to unittest."""
+    """Runs the scenarios of the calling module: --program, --resources, --artifacts,
+    --catalogue-dump as CTest passes them, and --desktop (the kind to run on); the rest goes to
+    unittest."""
     p = argparse.ArgumentParser()
+    p.add_argument("--desktop", choices=KINDS, default=Config.desktop)
     p.add_argument("--program", default=Config.program)
     p.add_argument("--resources", default=Config.resources)
     p.add_argument("--artifacts", default=Config.artifacts)
@@ -355,7 +390,8 @@ def main():
     Config.resources = os.path.abspath(args.resources)
     Config.artifacts = os.path.abspath(args.artifacts)
     Config.catalogue_dump = os.path.abspath(args.catalogue_dump)
+    Config.desktop = args.desktop
     for path, target in ((Config.program, "blatherby"), (Config.catalogue_dump, "catalogue_dump")):
         if not os.access(path, os.X_OK):
             sys.exit(f"{path} is not there: build the {target} target first")
-    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2, testLoader=_Loader())

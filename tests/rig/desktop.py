@@ -1,14 +1,21 @@
-"""A private desktop for one test run: Xvfb, icewm (window manager, taskbar and tray host), a
-sound server with a null sink, and a recorder on that sink's monitor. Nothing is shared with the
-user's session: own display number, own runtime and home directories, own sound socket."""
+"""A private desktop for one test run: a session bus, a sound server with a null sink and a
+recorder on that sink's monitor, and one of two desktops: "icewm" (Xvfb, icewm as window manager,
+taskbar and tray host) or "mutter" (GNOME's compositor, headless, with XWayland; no tray). Nothing
+is shared with the user's session: own display number, own runtime and home directories, own bus
+and sound socket."""
 
+import glob
 import os
+import re
 import time
 
 from . import procs
+from .bus import SessionBus
 from .session import RigError, Session
 from .sound import sound_server
 from .xlib import Display
+
+KINDS = ("icewm", "mutter")
 
 SCREEN = (1024, 768)
 BACKGROUND = (0x3A, 0x5A, 0x7A)
@@ -68,22 +75,35 @@ blatherby.fClose: 1
 class Desktop(Session):
     """Start with start(), end with stop() (also done at exit and on SIGINT/SIGTERM)."""
 
-    def __init__(self, tray=True, sound="pulseaudio", screen=SCREEN):
+    def __init__(self, tray=True, sound="pulseaudio", kind="icewm", screen=SCREEN):
         super().__init__("blatherby-rig-")
+        if kind not in KINDS:
+            raise RigError(f"no desktop kind {kind!r}; the rig has {', '.join(KINDS)}")
+        if kind == "mutter" and tray:
+            raise RigError("the mutter desktop has no tray: ask for tray=False")
+        self.kind = kind
         self.tray = tray
         self.screen = screen
         self.sound = sound_server(sound, self)
+        self.bus = SessionBus(self)
         self.display_name = None
+        self.xauthority = None
+        self.wayland_display = None
         self.x = None
         self.recorder = None
         self._xvfb = self._wm = None
         self.timings = {}
 
     def env(self, **extra):
-        """The session's clean environment with this desktop's display and sound server."""
+        """The session's clean environment with this desktop's display, bus and sound server."""
         e = super().env()
         if self.display_name:
             e["DISPLAY"] = self.display_name
+        if self.xauthority:
+            e["XAUTHORITY"] = self.xauthority
+        if self.wayland_display:
+            e["WAYLAND_DISPLAY"] = self.wayland_display
+        e.update(self.bus.env())
         if self.sound.proc:
             e.update(self.sound.address())
         e.update(extra)
@@ -95,10 +115,15 @@ class Desktop(Session):
         t0 = time.monotonic()
         try:
             self.sound.start()
-            self._start_xvfb()
-            self.timings["xvfb"] = time.monotonic() - t0
-            self._start_wm(self.tray)
-            self.timings["wm"] = time.monotonic() - t0
+            self.bus.start()
+            if self.kind == "mutter":
+                self._start_mutter()
+                self.timings["wm"] = time.monotonic() - t0
+            else:
+                self._start_xvfb()
+                self.timings["xvfb"] = time.monotonic() - t0
+                self._start_wm(self.tray)
+                self.timings["wm"] = time.monotonic() - t0
             self.sound.wait_ready()
             self.recorder = self.sound.record()
             self.timings["sound"] = time.monotonic() - t0
@@ -122,6 +147,7 @@ class Desktop(Session):
         procs.stop(self._wm)
         self.sound.stop()
         procs.stop(self._xvfb)
+        self.bus.stop()
         self._wm = self._xvfb = None
         # The server is gone: the connection is dropped, not closed.
         self.x = None
@@ -158,6 +184,57 @@ class Desktop(Session):
         # Not black, so a black window stands out in screenshots.
         self.x.paint_root(BACKGROUND)
 
+    def _start_mutter(self, timeout=15):
+        env = self.env()
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
+            env.pop(name, None)
+        self._wm = procs.spawn(
+            [
+                "mutter",
+                "--headless",
+                "--virtual-monitor",
+                f"{self.screen[0]}x{self.screen[1]}",
+                "--wayland",
+            ],
+            env,
+            self.log("mutter"),
+        )
+
+        def announced():
+            if self._wm.poll() is not None:
+                raise RigError(
+                    f"mutter exited with {self._wm.returncode} (log: {self.log('mutter')})"
+                )
+            with open(self.log("mutter"), errors="replace") as f:
+                text = f.read()
+            x11 = re.search(r"Using public X11 display (:\d+)", text)
+            wl = re.search(r"Using Wayland display name '([^']+)'", text)
+            auth = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
+            return x11 and wl and auth and (x11.group(1), wl.group(1), auth[0])
+
+        found = procs.wait_until(announced, timeout, interval=0.05)
+        if not found:
+            raise RigError(
+                f"mutter named no X11 and Wayland display in {timeout} s "
+                f"(log: {self.log('mutter')})"
+            )
+        self.display_name, self.wayland_display, self.xauthority = found
+
+        # XWayland may start on the first X client only, and answer a little later.
+        def connected():
+            try:
+                return Display(
+                    self.display_name, self.xauthority, rootless=True, background=BACKGROUND
+                )
+            except OSError:
+                return None
+
+        self.x = procs.wait_until(connected, timeout, interval=0.1)
+        if self.x is None:
+            raise RigError(f"XWayland on {self.display_name} took no connection in {timeout} s")
+        if not procs.wait_until(self._wm_check_window, timeout):
+            raise RigError(f"mutter set no _NET_SUPPORTING_WM_CHECK in {timeout} s")
+
     def _write_icewm_prefs(self, tray):
         d = os.path.join(self.home, ".icewm")
         os.makedirs(d, exist_ok=True)
@@ -177,7 +254,7 @@ class Desktop(Session):
         self._wm = procs.spawn(
             argv,
             self.env(ICEWM_PRIVCFG=os.path.dirname(prefs)),
-            self.log("icewm-tray" if replace else "icewm"),
+            self.log(("icewm-tray" if tray else "icewm-no-tray") if replace else "icewm"),
         )
         self._wait_wm(old)
         if tray:
@@ -185,10 +262,18 @@ class Desktop(Session):
 
     def start_tray_host(self):
         """Replaces the tray-less window manager by one with a tray (a tray host appearing late)."""
+        self.set_tray(True)
+
+    def set_tray(self, tray):
+        """Replaces icewm by one with its tray on or off: the XEmbed tray host comes or goes."""
+        if self.kind != "icewm":
+            raise RigError(f"the {self.kind} desktop has no tray to switch")
         old = self._wm
-        self._start_wm(True, replace=True)
+        self._start_wm(tray, replace=True)
         if old is not None:
             procs.stop(old, grace=1.0)
+        if not tray and not procs.wait_until(lambda: not self.tray_owner(), 5):
+            raise RigError("_NET_SYSTEM_TRAY_S0 still has an owner 5 s after icewm's tray went")
 
     def _wm_check_window(self):
         ids = self.x.cardinals(self.x.root, "_NET_SUPPORTING_WM_CHECK")
@@ -217,6 +302,7 @@ class Desktop(Session):
             raise RigError("the icewm taskbar did not appear in 10 s")
 
     def tray_owner(self):
+        """The XEmbed tray host's selection window, or 0."""
         return self.x.selection_owner("_NET_SYSTEM_TRAY_S0")
 
     def _wait_tray(self):

@@ -3,6 +3,7 @@ the program should draw."""
 
 import os
 import time
+from dataclasses import dataclass
 
 import numpy as np
 from PIL import Image
@@ -92,3 +93,40 @@ def side_by_side(seen, expected, scale=3):
     out.paste(expected.crop((0, 0, w, h)), (w + 4, 0))
     out.paste(diff, (2 * w + 8, 0))
     return out.resize((out.size[0] * scale, h * scale), Image.NEAREST)
+
+
+@dataclass
+class MenuRow:
+    top: int
+    bottom: int
+    separator: bool
+    darkest: int  # the least luminance of the row's ink: low for text, high for greyed text
+
+
+# Luminance a menu item's text stays above when the menu draws it greyed.
+GREYED = 100
+
+
+def menu_rows(img, inset=24):
+    """The rows of a menu window's image, top to bottom: each run of rows with ink in the label
+    column (the menu's commonest colour is its paper; the column leaves out the marks on the left
+    and the submenu arrows on the right). A run at most 3 pixels high is a separator line."""
+    a = np.asarray(img.convert("RGB")).astype(int)
+    h, w, _ = a.shape
+    paper = np.array(max(img.convert("RGB").getcolors(1 << 16))[1])
+    column = a[1 : h - 1, inset : w - inset]
+    ink = (np.abs(column - paper).sum(axis=2) > 60).any(axis=1)
+    luminance = column @ np.array([299, 587, 114]) // 1000
+    rows = []
+    y = 0
+    while y < len(ink):
+        if not ink[y]:
+            y += 1
+            continue
+        top = y
+        while y < len(ink) and ink[y]:
+            y += 1
+        band = column[top:y]
+        inked = np.abs(band - paper).sum(axis=2) > 60
+        rows.append(MenuRow(top + 1, y + 1, y - top <= 3, int(luminance[top:y][inked].min())))
+    return rows

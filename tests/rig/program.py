@@ -32,9 +32,11 @@ class Program:
 
     def start(self):
         self.started = time.monotonic()
+        # Under Wayland the program picks XWayland itself, as a person's session would have it.
+        platform = {} if self.desktop.wayland_display else {"QT_QPA_PLATFORM": "xcb"}
         self.proc = procs.spawn(
             [self.exe],
-            self.desktop.env(QT_QPA_PLATFORM="xcb", **self.env),
+            self.desktop.env(**platform, **self.env),
             self.log_path,
             cwd=self.desktop.home,
         )

@@ -76,6 +76,9 @@ class SoundServer:
         """Starts the server; wait_ready() waits for it, so other things can start meanwhile."""
         env = self.session.env()
         env.pop("PULSE_SERVER", None)
+        # The sound server has no business on the desktop's bus: it is the program's and the
+        # tray's.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         self.proc = self._launch(env)
         return self
 

@@ -2,11 +2,21 @@
 pointer and the focus, client messages (python3-xlib), and screen grabs (Pillow). Windows are
 plain ids, as xdotool and xprop take them."""
 
-from PIL import ImageGrab
+import os
+import threading
+
+from PIL import Image, ImageGrab
 from Xlib import X, display, error
+from Xlib.protocol import display as protocol_display
 from Xlib.protocol import event
 
 IS_VIEWABLE = X.IsViewable
+
+# python3-xlib reads XAUTHORITY from the environment as it connects, and files the events of the
+# server's extensions in one table for every connection: two servers whose extensions number
+# their events differently (Xvfb, XWayland) break the second connection. Each connection gets a
+# table of its own, made under this lock.
+_connect_lock = threading.Lock()
 
 
 def _id(resource):
@@ -14,14 +24,34 @@ def _id(resource):
     return resource if isinstance(resource, int) else resource.id
 
 
-class Display:
-    """One connection to an X server; every call is synchronous."""
-
-    def __init__(self, name):
-        self._name = name
+def _connect(name, xauthority):
+    with _connect_lock:
+        saved = os.environ.get("XAUTHORITY")
+        if xauthority is not None:
+            os.environ["XAUTHORITY"] = xauthority
+        table = protocol_display.Display.event_classes = event.event_class.copy()
         try:
-            self._d = display.Display(name)
-        except (error.DisplayError, error.ConnectionClosedError) as e:
+            d = display.Display(name)
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
+        d.display.event_classes = table
+        return d
+
+
+class Display:
+    """One connection to an X server; every call is synchronous. A rootless server (XWayland)
+    has nothing on its root window: its screen is composed from the windows, on background."""
+
+    def __init__(self, name, xauthority=None, rootless=False, background=(0, 0, 0)):
+        self._name = name
+        self.rootless = rootless
+        self.background = background
+        try:
+            self._d = _connect(name, xauthority)
+        except (error.DisplayError, error.ConnectionClosedError, OSError) as e:
             raise OSError(f"cannot open X display {name}: {e}") from e
         # Windows come and go while the rig looks at them: an error from a request that has no
         # reply (a message to a window just destroyed) is no fault of the test.
@@ -162,4 +192,29 @@ class Display:
 
     def grab(self, x, y, width, height):
         """The root window's rectangle as a PIL RGB image (what is on the screen)."""
-        return ImageGrab.grab(bbox=(x, y, x + width, y + height), xdisplay=self._name)
+        if not self.rootless:
+            return ImageGrab.grab(bbox=(x, y, x + width, y + height), xdisplay=self._name)
+        canvas = Image.new("RGB", (width, height), self.background)
+        for w in self.tree(self.root)[1]:
+            self._paste(canvas, w, -x, -y)
+        return canvas
+
+    def _paste(self, canvas, wid, dx, dy):
+        """Paints wid and its viewable descendants, bottom to top, each from its own contents:
+        an image of a window is undefined where a child of another depth covers it."""
+        a = self.attributes(wid)
+        if a is None or a.map_state != IS_VIEWABLE or a.win_class == X.InputOnly:
+            return
+        w = self._window(wid)
+        try:
+            g = w.get_geometry()
+            if g.depth in (24, 32):
+                im = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+                canvas.paste(
+                    Image.frombytes("RGB", (g.width, g.height), im.data, "raw", "BGRX"),
+                    (dx + g.x + g.border_width, dy + g.y + g.border_width),
+                )
+        except error.XError:
+            return
+        for child in self.tree(wid)[1]:
+            self._paste(canvas, child, dx + g.x + g.border_width, dy + g.y + g.border_width)
