@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace blrqt::x11 {
-namespace {
 
 xcb_connection_t* Connection() {
   auto* app = qGuiApp;
@@ -24,6 +23,8 @@ xcb_connection_t* Connection() {
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
 }
+
+namespace {
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -93,6 +94,11 @@ void SleepMs(int ms) {
 
 bool Available() {
   return Connection() != nullptr;
+}
+
+std::uint32_t InternAtom(const char* name) {
+  xcb_connection_t* c = Connection();
+  return c ? Atom(c, name) : 0;
 }
 
 bool CanConnect() {
