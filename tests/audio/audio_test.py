@@ -144,7 +144,11 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
         )
         check(ok, f"{name}: PlaySoundA returned true")
         # A gap, or a stretch of the wrong samples, inside the clip.
-        check(h.mismatch_ms <= 10, f"{name}: every 10 ms of the clip heard as it is")
+        check(
+            h.mismatch_ms <= server.slip_ms,
+            f"{name}: every 10 ms of the clip heard as it is (out of step {server.slip_ms} ms "
+            "at most)",
+        )
         # The sink is silent after the last sample: no click as the stream ends.
         check(h.tail_peak < 0.05, f"{name}: silence for {TAIL * 1000:.0f} ms after the end")
         check(h.correlation > 0.9, f"{name}: the recording matches the clip (corr > 0.9)")

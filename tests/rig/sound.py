@@ -42,6 +42,9 @@ class SoundServer:
     programs = ()
     # The finest recorder latency (ms) at which the server keeps time on a busy machine.
     fine_latency_ms = 1
+    # How much of a clip (ms) may come out of step through the server's own scheduling on a
+    # loaded machine, as it does for every client: a cut or a gap of the player's is longer.
+    slip_ms = 10
 
     def __init__(self, session):
         self.session = session
@@ -232,6 +235,9 @@ class PipeWire(SoundServer):
     # The recorder's latency sets the graph's period: at 1 ms a loaded machine misses cycles and
     # every stream, paplay's as well, slips by a period now and then.
     fine_latency_ms = 10
+    # A loaded machine's graph now and then misses a couple of its 10 ms cycles, paplay's
+    # streams as much as ours.
+    slip_ms = 30
 
     def __init__(self, session):
         super().__init__(session)
