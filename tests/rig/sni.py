@@ -269,29 +269,18 @@ class StatusNotifier:
 
     def call(self, item, member, signature="", body=(), interface=MENU, path=None, timeout=5):
         """The reply's body; CallError on an error reply or none in time."""
-        reply = self._run(
-            self._call(item, member, signature, list(body), interface, path or self.menu_path),
-            timeout,
-        )
+        msg = self._message(item, member, signature, body, interface, path)
+
+        async def go():
+            return await self._bus.call(msg)
+
+        reply = self._run(go(), timeout)
         if reply.message_type == MessageType.ERROR:
             raise CallError(f"{member}: {reply.error_name}: {reply.body}")
         return reply.body
 
-    async def _call(self, item, member, signature, body, interface, path):
-        return await self._bus.call(
-            Message(
-                destination=item.bus_name,
-                path=path,
-                interface=interface,
-                member=member,
-                signature=signature,
-                body=body,
-            )
-        )
-
-    def send(self, item, member, signature="", body=(), interface=MENU, path=None):
-        """Sends a call and does not wait for its answer."""
-        msg = Message(
+    def _message(self, item, member, signature, body, interface, path):
+        return Message(
             destination=item.bus_name,
             path=path or self.menu_path,
             interface=interface,
@@ -299,6 +288,10 @@ class StatusNotifier:
             signature=signature,
             body=list(body),
         )
+
+    def send(self, item, member, signature="", body=(), interface=MENU, path=None):
+        """Sends a call and does not wait for its answer."""
+        msg = self._message(item, member, signature, body, interface, path)
         self._loop.call_soon_threadsafe(self._bus.send, msg)
 
     def call_and_vanish(self, item, member, signature="", body=(), interface=MENU, path=None):
@@ -307,16 +300,7 @@ class StatusNotifier:
         async def go():
             bus, self._bus = self._bus, None
             # Sent means written to the bus: the call reaches the item after its caller is gone.
-            await bus.send(
-                Message(
-                    destination=item.bus_name,
-                    path=path or self.menu_path,
-                    interface=interface,
-                    member=member,
-                    signature=signature,
-                    body=list(body),
-                )
-            )
+            await bus.send(self._message(item, member, signature, body, interface, path))
             await self._disconnect(bus)
 
         self._run(go(), 5)
