@@ -191,7 +191,9 @@ TForm1::TForm1(forms::TApplication& app)
   if (auto icon = res::Find("ICON", "MAINICON")) TrayIcon1.Icon = icon->bytes;
   TrayIcon1.Tip = "Blatherby";
   TrayIcon1.PopupMenu = &PopupMenu1;
+  TrayIcon1.OnPlacedChange = [this](TObject* Sender) { TrayIcon1PlacedChange(Sender); };
   TrayIcon1.Loaded();
+  TrayIcon1PlacedChange(&TrayIcon1);
 
   // Visible in the definition: the window shows itself, and its first activation plays a clip.
   Loaded(true);
@@ -380,6 +382,18 @@ void TForm1::MenuRestoreClick(TObject*) {
   MenuMinimize->Enabled = true;
   MenuRestore->Enabled = false;
   Repaint();
+}
+
+// The icon is the only way back to a hidden window: without one in a notification area there is
+// no Minimize, and a window minimized when the icon went comes back as Restore brings it. (One
+// hidden by the about box comes back when the box closes.)
+void TForm1::TrayIcon1PlacedChange(TObject* Sender) {
+  if (TrayIcon1.Placed()) {
+    MenuMinimize->Enabled = !MenuRestore->Enabled;
+    return;
+  }
+  if (MenuRestore->Enabled) MenuRestoreClick(Sender);
+  MenuMinimize->Enabled = false;
 }
 
 void TForm1::AboutProgram1Click(TObject*) {

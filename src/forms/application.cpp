@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/timer.h"
+#include "forms/tray_icon.h"
 
 namespace forms {
 
@@ -17,6 +18,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Run() {
+  MenusMayHaveChanged();
   backend_.ProcessEventsUntil([this] { return terminated_; });
 }
 
@@ -42,6 +44,11 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   } catch (const std::exception& e) {
     HandleException(e);
   }
+  MenusMayHaveChanged();
+}
+
+void TApplication::MenusMayHaveChanged() {
+  for (TTrayIcon* icon : trayIcons_) icon->MenuMayHaveChanged();
 }
 
 void TApplication::HandleException(const std::exception& e) {

@@ -16,6 +16,7 @@
 namespace forms {
 
 class TTimer;
+class TTrayIcon;
 
 class TApplication : private AppSink {
  public:
@@ -48,7 +49,8 @@ class TApplication : private AppSink {
   void BringToForeground(TForm& form);
 
   // Runs an event handler. An Exception raised in it is reported in a message box captioned with
-  // the title and goes no further: the command fails, the program goes on.
+  // the title and goes no further: the command fails, the program goes on. Afterwards the tray
+  // icons tell their hosts of any change the handler made to their menus.
   void Dispatch(const std::function<void()>& handler);
 
   // The program's random numbers, from the backend's generator: Randomize seeds it, Random draws
@@ -61,6 +63,7 @@ class TApplication : private AppSink {
 
  private:
   friend class TTimer;
+  friend class TTrayIcon;
   friend class TForm;
   friend LONG GetWindowLongA(HWND, int);
   friend LONG SetWindowLongA(HWND, int, LONG);
@@ -69,6 +72,8 @@ class TApplication : private AppSink {
   void TimerChanged();
   void HandleException(const std::exception& e);
   void SetFocusedSilently(TForm* form) { focused_ = form; }
+  // Before waiting and after every handler: menus shown by tray hosts follow the items.
+  void MenusMayHaveChanged();
 
   Backend& backend_;
   HWND handle_;
@@ -77,6 +82,7 @@ class TApplication : private AppSink {
   bool sessionEnded_ = false;
   TForm* focused_ = nullptr;
   std::vector<TTimer*> timers_;
+  std::vector<TTrayIcon*> trayIcons_;
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 

@@ -72,6 +72,16 @@ class TraySink {
  public:
   virtual ~TraySink() = default;
   virtual void NativeTrayMouse(TrayAction action) = 0;
+  // Whether the icon is in a notification area now. Reported whenever that changes: hosts come
+  // and go, and a new icon is not in one until the host has taken it.
+  virtual void NativeTrayPlaced(bool placed) = 0;
+  // From hosts that show the exported menu themselves. The host is about to open it: what a right
+  // press does before its menu opens, and nothing more (the host shows the menu).
+  virtual void NativeTrayMenuOpening() = 0;
+  // The host asks for the program's own menu, with its corner at that screen point.
+  virtual void NativeTrayMenuAt(Point screen) = 0;
+  // The host's copy of the menu chose this item; it may name anything, so check before running.
+  virtual void NativeTrayMenuChosen(const TMenuItem& item) = 0;
 };
 
 class NativeTray {
@@ -80,6 +90,11 @@ class NativeTray {
   virtual void SetIcon(std::span<const std::byte> icoFile) = 0;
   virtual void SetTip(std::string_view tip) = 0;
   virtual void SetVisible(bool visible) = 0;  // hidden also removes it from the tray
+  // The menu given to hosts that show it themselves: the children of root (nullptr: none). Its
+  // items are read again at MenuChanged, so they must outlive the tray or be set to nullptr.
+  virtual void SetMenu(const TMenuItem* root) = 0;
+  // The items of the menu may have changed (captions, marks, enabled states, rows).
+  virtual void MenuChanged() = 0;
 };
 
 // What the backend reports to the application object.

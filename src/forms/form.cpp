@@ -91,6 +91,8 @@ TModalResult TForm::ShowModal() {
   Restore restore{*this, app_.focused_};
   app_.SetFocusedSilently(this);
   Show();
+  // The handler that opened the form is still running: what it changed is told before the wait.
+  app_.MenusMayHaveChanged();
   app_.backend_.ProcessEventsUntil([this] { return ModalResult != mrNone || app_.Terminated(); });
   if (ModalResult == mrNone) ModalResult = mrCancel;
   return ModalResult;

@@ -23,6 +23,11 @@ void TMenuItem::setChecked(bool checked) {
   }
 }
 
+void TMenuItem::Click() {
+  if (!Enabled || !items_.empty() || !OnClick) return;
+  OnClick(this);
+}
+
 TMenuItem* TMenuItem::Find(std::string_view name) {
   if (Name() == name) return this;
   for (auto& item : items_) {
@@ -37,9 +42,8 @@ TPopupMenu::TPopupMenu(TForm& owner, std::string name)
 void TPopupMenu::Popup(int x, int y) {
   TApplication& app = owner_.App();
   TMenuItem* chosen = app.Native().PopupMenu(Items, Point{x, y}, Alignment);
-  // The menu is closed by now; a submenu or a greyed item runs nothing.
-  if (!chosen || !chosen->Enabled || !chosen->Items().empty() || !chosen->OnClick) return;
-  app.Dispatch([chosen] { chosen->OnClick(chosen); });
+  // The menu is closed by now.
+  if (chosen) app.Dispatch([chosen] { chosen->Click(); });
 }
 
 }  // namespace forms

@@ -25,6 +25,8 @@ class TMenuItem : public TComponent {
   bool RadioItem = false;
   int GroupIndex = 0;
   TNotifyEvent OnClick;
+  // Runs OnClick as choosing the item does: a greyed item or a submenu runs nothing.
+  void Click();
   TMenuItem* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return items_; }
   TMenuItem& Add(std::unique_ptr<TMenuItem> item);

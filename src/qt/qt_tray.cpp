@@ -63,6 +63,8 @@ void QtTray::SetTip(std::string_view tip) {
 
 void QtTray::SetVisible(bool visible) {
   icon_->setVisible(visible);
+  // Qt puts the icon in a notification area whenever one shows up; it does not tell.
+  if (visible) sink_.NativeTrayPlaced(true);
 }
 
 }  // namespace blrqt

@@ -19,6 +19,8 @@ class QtTray final : public forms::NativeTray {
   void SetIcon(std::span<const std::byte> icoFile) override;
   void SetTip(std::string_view tip) override;
   void SetVisible(bool visible) override;
+  void SetMenu(const forms::TMenuItem*) override {}
+  void MenuChanged() override {}
 
  private:
   forms::TraySink& sink_;

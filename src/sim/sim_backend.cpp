@@ -109,11 +109,44 @@ SimTray::~SimTray() {
   if (alive) *alive = false;
 }
 
+void SimTray::SetVisible(bool v) {
+  visible = v;
+  if (!v) {
+    placed = false;
+    return;
+  }
+  if (backend_.trayHost && !placed) {
+    placed = true;
+    sink_.NativeTrayPlaced(true);
+  }
+}
+
+void SimTray::SetMenu(const forms::TMenuItem* root) {
+  menu = root;
+  MenuChanged();
+}
+
+void SimTray::MenuChanged() {
+  exported = menu ? ShownItems(*menu) : std::vector<ShownItem>{};
+}
+
 // ---- What the tests read ----
 
 void PrintTo(const ShownItem& item, std::ostream* os) {
   *os << item.name << (item.checked ? " checked" : " unchecked")
       << (item.enabled ? " enabled" : " greyed");
+}
+
+std::vector<ShownItem> ShownItems(const forms::TMenuItem& root) {
+  std::vector<ShownItem> items;
+  std::function<void(const forms::TMenuItem&)> walk = [&](const forms::TMenuItem& item) {
+    for (const auto& child : item.Items()) {
+      items.push_back(ShownItem{child->Name(), child->Checked(), child->Enabled});
+      walk(*child);
+    }
+  };
+  walk(root);
+  return items;
 }
 
 std::optional<ShownItem> MenuShown::Item(std::string_view name) const {
@@ -140,7 +173,7 @@ std::unique_ptr<forms::NativeWindow> SimBackend::CreateWindow(forms::WindowSink&
 
 std::unique_ptr<forms::NativeTray> SimBackend::CreateTray(forms::TraySink& sink) {
   if (noTray) return nullptr;
-  auto t = std::make_unique<SimTray>(sink);
+  auto t = std::make_unique<SimTray>(*this, sink);
   tray = t.get();
   Note("tray placed");
   return t;
@@ -148,15 +181,7 @@ std::unique_ptr<forms::NativeTray> SimBackend::CreateTray(forms::TraySink& sink)
 
 forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
                                         forms::TPopupAlignment alignment) {
-  MenuShown shown{Now(), at, alignment, {}};
-  std::function<void(const forms::TMenuItem&)> walk = [&](const forms::TMenuItem& item) {
-    for (const auto& child : item.Items()) {
-      shown.items.push_back(ShownItem{child->Name(), child->Checked(), child->Enabled});
-      walk(*child);
-    }
-  };
-  walk(root);
-  menus.push_back(std::move(shown));
+  menus.push_back(MenuShown{Now(), at, alignment, ShownItems(root)});
   Note("menu");
   if (choices_.empty()) return nullptr;
   const std::string name = choices_.front();
@@ -278,6 +303,28 @@ void SimBackend::FocusIn(forms::NativeWindow* w) {
 void SimBackend::Tray(forms::TrayAction action) {
   if (!tray) throw std::logic_error("no tray icon");
   tray->sink().NativeTrayMouse(action);
+}
+
+void SimBackend::TrayPlaced(bool placed) {
+  if (!tray) throw std::logic_error("no tray icon");
+  tray->placed = placed;
+  Note(placed ? "tray taken" : "tray lost");
+  tray->sink().NativeTrayPlaced(placed);
+}
+
+void SimBackend::TrayMenuOpening() {
+  if (!tray) throw std::logic_error("no tray icon");
+  tray->sink().NativeTrayMenuOpening();
+}
+
+void SimBackend::TrayMenuAt(Point screen) {
+  if (!tray) throw std::logic_error("no tray icon");
+  tray->sink().NativeTrayMenuAt(screen);
+}
+
+void SimBackend::TrayMenuChosen(const forms::TMenuItem& item) {
+  if (!tray) throw std::logic_error("no tray icon");
+  tray->sink().NativeTrayMenuChosen(item);
 }
 
 void SimBackend::SessionEnd() {

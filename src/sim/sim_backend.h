@@ -77,23 +77,6 @@ class SimWindow : public forms::NativeWindow {
   forms::WindowSink& sink_;
 };
 
-class SimTray : public forms::NativeTray {
- public:
-  explicit SimTray(forms::TraySink& sink) : sink_(sink) {}
-  ~SimTray() override;
-  void SetIcon(std::span<const std::byte> ico) override { icon = ico; }
-  void SetTip(std::string_view t) override { tip = t; }
-  void SetVisible(bool v) override { visible = v; }
-  forms::TraySink& sink() { return sink_; }
-  std::span<const std::byte> icon;
-  std::string tip;
-  bool visible = false;
-  bool* alive = nullptr;
-
- private:
-  forms::TraySink& sink_;
-};
-
 // An item as an open menu showed it.
 struct ShownItem {
   std::string name;
@@ -102,6 +85,33 @@ struct ShownItem {
   friend bool operator==(const ShownItem&, const ShownItem&) = default;
 };
 void PrintTo(const ShownItem& item, std::ostream* os);
+// Every item below root, depth first.
+std::vector<ShownItem> ShownItems(const forms::TMenuItem& root);
+
+class SimTray : public forms::NativeTray {
+ public:
+  SimTray(SimBackend& backend, forms::TraySink& sink) : backend_(backend), sink_(sink) {}
+  ~SimTray() override;
+  void SetIcon(std::span<const std::byte> ico) override { icon = ico; }
+  void SetTip(std::string_view t) override { tip = t; }
+  // Shown, the icon is taken by the notification area when the backend has one (trayHost).
+  void SetVisible(bool v) override;
+  void SetMenu(const forms::TMenuItem* root) override;
+  void MenuChanged() override;
+  forms::TraySink& sink() { return sink_; }
+  std::span<const std::byte> icon;
+  std::string tip;
+  bool visible = false;
+  bool placed = false;
+  bool* alive = nullptr;
+  // The menu handed over, and its items as a host was last told of them.
+  const forms::TMenuItem* menu = nullptr;
+  std::vector<ShownItem> exported;
+
+ private:
+  SimBackend& backend_;
+  forms::TraySink& sink_;
+};
 
 struct MenuShown {
   Millis at;
@@ -160,6 +170,13 @@ class SimBackend : public forms::Backend {
   void CloseRequest(forms::NativeWindow* w);
   void FocusIn(forms::NativeWindow* w);
   void Tray(forms::TrayAction action);
+  // The notification area takes the icon or goes away (the icon must exist).
+  void TrayPlaced(bool placed);
+  // A host that shows the exported menu itself: opens it, asks for the program's own menu at a
+  // point, chooses an item of it (any item: the host may name one that is not in the menu).
+  void TrayMenuOpening();
+  void TrayMenuAt(forms::Point screen);
+  void TrayMenuChosen(const forms::TMenuItem& item);
   void SessionEnd();
 
   static SimWindow& Of(forms::NativeWindow* w);
@@ -182,7 +199,8 @@ class SimBackend : public forms::Backend {
   forms::Point cursor{600, 400};
   std::uint32_t wallClockMs = 12345678;
   bool failTimers = false;
-  bool noTray = false;
+  bool noTray = false;   // no way to show a tray icon at all
+  bool trayHost = true;  // a notification area takes the icon as it shows
   int timersInUse = 0;
   std::chrono::microseconds clock{0};
   // The program's sound output: a clip "plays" by moving the clock on by its length.

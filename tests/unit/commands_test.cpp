@@ -1,6 +1,7 @@
 // The window commands (Always On Top, Minimize, Restore, About Program), the about box, and the
 // roads to the program's end.
 #include <algorithm>
+#include <optional>
 
 #include "program_fixture.h"
 
@@ -149,6 +150,124 @@ TEST_F(CommandsTest, RestoreShowsTheWindowWhereTheUserLeftItWithItsPicture) {
   EXPECT_EQ(VisibleCast(), cast);
   ASSERT_EQ(Main().ops.size(), 2u);  // the background and the same picture
   EXPECT_EQ(Main().ops[1].bitmap, &f1->Picture(cast.at(0))->Picture);
+}
+
+// Nothing but the tray icon brings a minimized window back: no icon in a notification area, no
+// Minimize, and a window minimized when the icon goes comes back.
+constexpr MainState kShownWithoutTray{.window = Window::kShown,
+                                      .minimize = Item::kGreyed,
+                                      .restore = Item::kGreyed,
+                                      .about = Item::kEnabled};
+
+enum class TrayAct { kMinimize, kTaken, kLost };
+struct TrayStep {
+  TrayAct act;
+  MainState state;
+};
+struct TrayCase {
+  const char* name;
+  bool trayAtStart;
+  std::vector<TrayStep> steps;
+};
+void PrintTo(const TrayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const TrayCase kTrayCases[] = {
+    {"no tray at start", false, {{TrayAct::kMinimize, kShownWithoutTray}}},
+    {"tray appears", false, {{TrayAct::kTaken, kShown}, {TrayAct::kMinimize, kHidden}}},
+    {"tray lost while hidden",
+     true,
+     {{TrayAct::kMinimize, kHidden},
+      {TrayAct::kLost, kShownWithoutTray},
+      {TrayAct::kTaken, kShown}}},
+    {"tray lost while shown",
+     true,
+     {{TrayAct::kLost, kShownWithoutTray}, {TrayAct::kMinimize, kShownWithoutTray}}},
+    {"lost and taken twice",
+     true,
+     {{TrayAct::kLost, kShownWithoutTray},
+      {TrayAct::kTaken, kShown},
+      {TrayAct::kMinimize, kHidden},
+      {TrayAct::kLost, kShownWithoutTray},
+      {TrayAct::kTaken, kShown}}},
+};
+
+struct TrayPlacementTest : CommandsTest, ::testing::WithParamInterface<TrayCase> {};
+
+TEST_P(TrayPlacementTest, MinimizeNeedsTheIconAndAWindowHiddenWhenItGoesComesBack) {
+  const TrayCase& c = GetParam();
+  sim.trayHost = c.trayAtStart;
+  Start();
+  EXPECT_EQ(State(), c.trayAtStart ? kShown : kShownWithoutTray);
+  EXPECT_EQ(f1->TrayIcon1.Placed(), c.trayAtStart);
+  const auto cast = VisibleCast();
+  std::optional<Point> hiddenAt;
+  for (const TrayStep& step : c.steps) {
+    switch (step.act) {
+      case TrayAct::kMinimize:
+        Choose("MenuMinimize");
+        if (!Main().mapped) {
+          Main().position = Point{5, 600};  // moved by the user before it was hidden
+          hiddenAt = Main().position;
+        }
+        break;
+      case TrayAct::kTaken:
+        sim.TrayPlaced(true);
+        break;
+      case TrayAct::kLost:
+        sim.TrayPlaced(false);
+        // Back where it was, as Restore brings it.
+        if (hiddenAt) {
+          EXPECT_EQ(Main().position, *hiddenAt);
+        }
+        hiddenAt.reset();
+        break;
+    }
+    EXPECT_EQ(State(), step.state);
+    EXPECT_EQ(f1->Visible(), Main().mapped);
+  }
+  EXPECT_EQ(VisibleCast(), cast);
+  EXPECT_EQ(sim.plays.size(), 1u);  // no clip, no activation
+  EXPECT_TRUE(sim.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrayPlacementTest, ::testing::ValuesIn(kTrayCases));
+
+TEST_F(CommandsTest, ATrayLostWhileTheAboutBoxIsOpenLeavesNoWindowHiddenAfterIt) {
+  struct Case {
+    bool minimizedBefore;
+    MainState inside;
+  } cases[] = {
+      // The box hid the window and shows it again as it closes.
+      {false,
+       {.window = Window::kHidden,
+        .minimize = Item::kGreyed,
+        .restore = Item::kGreyed,
+        .about = Item::kGreyed}},
+      // Restored over the box, as Restore chosen there would be.
+      {true,
+       {.window = Window::kShown,
+        .minimize = Item::kGreyed,
+        .restore = Item::kGreyed,
+        .about = Item::kGreyed}},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minimizedBefore ? "minimized" : "shown");
+    sim.TrayPlaced(true);
+    if (c.minimizedBefore) Choose("MenuMinimize");
+    MainState inside{};
+    sim.Post([&] {
+      sim.TrayPlaced(false);
+      inside = State();
+    });
+    sim.Post([&] { sim.CloseRequest(f2->Native()); });
+    Choose("AboutProgram1");
+    EXPECT_EQ(inside, c.inside);
+    EXPECT_EQ(State(), kShownWithoutTray);
+    EXPECT_FALSE(About().mapped);
+  }
 }
 
 TEST_F(CommandsTest, TheAboutBoxHidesTheShownWindowAndShowsItAgainWhenItCloses) {

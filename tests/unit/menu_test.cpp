@@ -1,5 +1,6 @@
 // The context menu and the tray icon: the menu model against the window definition, and how
 // the two places open it.
+#include <optional>
 #include <set>
 
 #include "program_fixture.h"
@@ -167,6 +168,126 @@ TEST_F(ProgramTest, AStateChangedThroughOnePlaceShowsInTheOther) {
             (sim::ShownItem{.name = "MenuAlwaysOnTop", .checked = false, .enabled = true}));
   EXPECT_EQ(menu.Item("MenuRestore"),
             (sim::ShownItem{.name = "MenuRestore", .checked = false, .enabled = false}));
+}
+
+// ---- Hosts that show the menu themselves ----
+
+TEST_F(ProgramTest, AHostsChoiceRunsOnlyWhatAPersonCouldChooseInTheMenu) {
+  Start();
+  int strayRuns = 0;
+  forms::TMenuItem stray("MenuFennSub1", "Lovely weather for ducks.");
+  stray.OnClick = [&](forms::TObject*) { ++strayRuns; };
+  struct Case {
+    const char* what;
+    const forms::TMenuItem* item;
+    std::vector<std::string> played;  // after the program's first clip
+  } cases[] = {
+      {"a clip item", &Item("MenuFennSub1"), {"FENN1"}},
+      {"a greyed item", &Item("MenuRestore"), {}},
+      {"a submenu", &Item("MenuRumbold"), {}},
+      {"a separator", &Item("N1"), {}},
+      {"the menu itself", &f1->PopupMenu1.Items, {}},
+      {"an item of no menu", &stray, {}},
+      {"an item in a greyed submenu", &Item("N2Minutes1"), {}},
+  };
+  Item("SetTimer1").Enabled = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto log = sim.log.size();
+    sim.TrayMenuChosen(*c.item);
+    const auto all = Played();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.end()), c.played);
+    sim.plays.resize(1);
+    if (c.played.empty()) {
+      EXPECT_EQ(sim.log.size(), log);
+    }
+  }
+  EXPECT_EQ(strayRuns, 0);
+  EXPECT_FALSE(f1->Timer1.Running());
+  EXPECT_TRUE(Item("Off1").Checked());
+  EXPECT_TRUE(sim.menus.empty());  // the program opened no menu of its own
+
+  Item("SetTimer1").Enabled = true;
+  sim.TrayMenuChosen(Item("N2Minutes1"));
+  EXPECT_TRUE(f1->Timer1.Running());
+  EXPECT_TRUE(Item("N2Minutes1").Checked());
+}
+
+TEST_F(ProgramTest, AHostOpeningTheMenuRunsWhatARightPressRunsBeforeItsMenuOpens) {
+  Start();
+  // The main window has the focus: it is raised, nothing plays.
+  const auto from = sim.log.size();
+  sim.TrayMenuOpening();
+  ASSERT_EQ(sim.log.size(), from + 1);
+  EXPECT_EQ(sim.log.back().what, "raise Blatherby");
+  EXPECT_EQ(sim.plays.size(), 1u);
+
+  // The about box has it: the main window takes it, and its activation plays a clip, all before
+  // the host's menu opens (before the call returns).
+  std::size_t playsAfter = 0;
+  sim.Post([&] {
+    sim.TrayMenuOpening();
+    playsAfter = sim.plays.size();
+  });
+  sim.Post([&] { sim.CloseRequest(f2->Native()); });
+  Choose("AboutProgram1");
+  EXPECT_EQ(playsAfter, 2u);
+  EXPECT_EQ(f1->LabelTimer0.Caption(), "No");  // what the activation leaves
+  EXPECT_EQ(sim.menus.size(), 1u);             // only the window menu that opened the box
+}
+
+TEST_F(ProgramTest, AHostAskingForTheProgramsMenuGetsItsTopRightCornerAtThePoint) {
+  Start();
+  sim.cursor = Point{10, 10};
+  const auto from = sim.log.size();
+  sim.TrayMenuAt(Point{700, 740});
+  ASSERT_EQ(sim.menus.size(), 1u);
+  EXPECT_EQ(sim.menus[0].point, (Point{700, 740}));
+  EXPECT_EQ(sim.menus[0].alignment, forms::TPopupAlignment::paRight);
+  std::vector<std::string> log;
+  for (auto i = from; i < sim.log.size(); ++i) log.push_back(sim.log[i].what);
+  EXPECT_EQ(log, (std::vector<std::string>{"raise Blatherby", "menu"}));
+
+  sim.ChooseNext("MenuMrTuppenceSub1");
+  sim.TrayMenuAt(Point{0, 0});
+  EXPECT_EQ(Played().back(), "TUPPENCE1");
+}
+
+TEST_F(ProgramTest, HostsAreToldOfEveryChangeToTheMenuBeforeTheProgramWaits) {
+  Start();
+  ASSERT_NE(sim.tray, nullptr);
+  EXPECT_EQ(sim.tray->menu, &f1->PopupMenu1.Items);
+  auto told = [&] { return sim.tray->exported == sim::ShownItems(f1->PopupMenu1.Items); };
+  EXPECT_TRUE(told());
+  for (const char* item : {"MenuAlwaysOnTop", "MenuMinimize", "MenuRestore", "N5Minutes1",
+                           "Random3to9Minutes1", "MenuAlwaysOnTop"}) {
+    SCOPED_TRACE(item);
+    const auto before = sim.tray->exported;
+    sim.TrayMenuChosen(Item(item));
+    EXPECT_NE(sim.tray->exported, before);
+    EXPECT_TRUE(told());
+  }
+  sim.TrayPlaced(false);  // Minimize greyed
+  EXPECT_TRUE(told());
+  sim.TrayPlaced(true);
+  EXPECT_TRUE(told());
+
+  // The about box's own wait: About Program is greyed while it is open.
+  bool toldInside = false;
+  std::optional<sim::ShownItem> aboutInside;
+  sim.Post([&] {
+    toldInside = told();
+    for (const auto& i : sim.tray->exported)
+      if (i.name == "AboutProgram1") aboutInside = i;
+  });
+  sim.Post([&] { sim.CloseRequest(f2->Native()); });
+  sim.TrayMenuChosen(Item("AboutProgram1"));
+  EXPECT_TRUE(toldInside);
+  EXPECT_EQ(aboutInside,
+            (sim::ShownItem{.name = "AboutProgram1", .checked = false, .enabled = false}));
+  EXPECT_TRUE(told());
+
+  application.reset();  // the items go with the program, and the tray is told first
 }
 
 TEST_F(ProgramTest, ChoosingAGreyedItemOrASubmenuRunsNothing) {
