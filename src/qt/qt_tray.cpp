@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "qt/qt_text.h"
+#include "qt/xembed_tray.h"
 
 namespace blrqt {
 
@@ -25,46 +26,47 @@ QIcon IconFromIco(std::span<const std::byte> icoFile) {
   return icon;
 }
 
-QtTray::QtTray(forms::TraySink& sink) : sink_(sink), icon_(new QSystemTrayIcon) {
-  // No context menu is set: under XEmbed Qt reports the right press as Context, which is when
-  // the layer opens its own menu.
-  QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
-                   [this](QSystemTrayIcon::ActivationReason reason) {
-                     switch (reason) {
-                       case QSystemTrayIcon::Context:
-                         sink_.NativeTrayMouse(forms::TrayAction::RightPress);
-                         break;
-                       case QSystemTrayIcon::Trigger:
-                         sink_.NativeTrayMouse(forms::TrayAction::LeftPress);
-                         break;
-                       case QSystemTrayIcon::DoubleClick:
-                         sink_.NativeTrayMouse(forms::TrayAction::LeftDoubleClick);
-                         break;
-                       default:
-                         sink_.NativeTrayMouse(forms::TrayAction::Other);
-                         break;
-                     }
-                   });
+QtTray::QtTray(forms::TraySink& sink) : sink_(sink) {
+  update_.setSingleShot(true);
+  update_.setInterval(0);
+  QObject::connect(&update_, &QTimer::timeout, [this] { Update(); });
+  xembed_ = std::make_unique<XembedTray>(sink, [this] { UpdateSoon(); });
 }
 
-QtTray::~QtTray() {
-  icon_->hide();
-  // A press being handled may be what removes the icon: let Qt finish with it first.
-  icon_.release()->deleteLater();
-}
+QtTray::~QtTray() = default;
 
 void QtTray::SetIcon(std::span<const std::byte> icoFile) {
-  icon_->setIcon(IconFromIco(icoFile));
+  xembed_->SetIcon(IconFromIco(icoFile));
 }
 
 void QtTray::SetTip(std::string_view tip) {
-  icon_->setToolTip(FromUtf8(tip));
+  xembed_->SetTip(FromUtf8(tip));
 }
 
 void QtTray::SetVisible(bool visible) {
-  icon_->setVisible(visible);
-  // Qt puts the icon in a notification area whenever one shows up; it does not tell.
-  if (visible) sink_.NativeTrayPlaced(true);
+  visible_ = visible;
+  if (visible) {
+    UpdateSoon();
+    xembed_->Dock();
+  } else {
+    xembed_->Undock();
+  }
+}
+
+void QtTray::Update() {
+  if (!visible_) return;
+  if (xembed_->Available()) {
+    xembed_->Dock();
+  } else {
+    xembed_->Undock();
+  }
+  const bool placed = xembed_->Embedded();
+  // A tray that has not answered yet keeps the last answer: a switch is no loss.
+  const bool pending = xembed_->Docking();
+  const bool report = placed || (pending && placed_);
+  if (report == placed_) return;
+  placed_ = report;
+  sink_.NativeTrayPlaced(report);
 }
 
 }  // namespace blrqt

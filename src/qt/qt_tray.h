@@ -1,13 +1,17 @@
-// The notification-area icon: a QSystemTrayIcon with no Qt menu of its own; presses go to the
-// forms layer, which opens its menu itself.
+// The notification-area icon: on an XEmbed tray, followed as trays come and go. Presses go to the
+// forms layer, which opens its menu itself; the layer is told whether the icon is in a tray.
 #pragma once
 
-#include <QSystemTrayIcon>
+#include <QIcon>
+#include <QTimer>
 #include <memory>
+#include <span>
 
 #include "forms/backend.h"
 
 namespace blrqt {
+
+class XembedTray;
 
 // Every image of an .ico file, as an icon; null when none could be read.
 QIcon IconFromIco(std::span<const std::byte> icoFile);
@@ -23,8 +27,17 @@ class QtTray final : public forms::NativeTray {
   void MenuChanged() override {}
 
  private:
+  // Puts the icon where it can be now and tells the layer where it is. Run from the event loop
+  // (a zero timer), never from inside the X event handling or a wait that only takes the window
+  // system's events.
+  void Update();
+  void UpdateSoon() { update_.start(); }
+
   forms::TraySink& sink_;
-  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::unique_ptr<XembedTray> xembed_;
+  bool visible_ = false;
+  bool placed_ = false;  // as the layer was last told
+  QTimer update_;
 };
 
 }  // namespace blrqt

@@ -19,7 +19,6 @@
 #include <vector>
 
 namespace blrqt::x11 {
-namespace {
 
 xcb_connection_t* Connection() {
   auto* app = qGuiApp;
@@ -27,6 +26,8 @@ xcb_connection_t* Connection() {
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
 }
+
+namespace {
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -96,6 +97,11 @@ void SleepMs(int ms) {
 
 bool Available() {
   return Connection() != nullptr;
+}
+
+std::uint32_t InternAtom(const char* name) {
+  xcb_connection_t* c = Connection();
+  return c ? Atom(c, name) : 0;
 }
 
 bool CanConnect() {

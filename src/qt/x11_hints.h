@@ -7,12 +7,18 @@
 #include <optional>
 #include <string_view>
 
+struct xcb_connection_t;
+
 namespace blrqt::x11 {
 
 using WindowId = std::uint32_t;
 
 // True when Qt runs on xcb and has a connection.
 bool Available();
+// Qt's own connection, nullptr when there is none.
+xcb_connection_t* Connection();
+// The atom of that name, made if need be (kept for the program's life); 0 without a server.
+std::uint32_t InternAtom(const char* name);
 // Whether the X server named by DISPLAY answers; asked before Qt starts, which aborts if not.
 bool CanConnect();
 

@@ -1,0 +1,323 @@
+#include "qt/xembed_tray.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "qt/x11_hints.h"
+
+namespace blrqt {
+namespace {
+
+constexpr std::uint32_t kRequestDock = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+constexpr int kAnswerMs = 3000;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+int ScreenNumber() {
+  char* host = nullptr;
+  int display = 0, screen = 0;
+  if (!xcb_parse_display(nullptr, &host, &display, &screen)) return 0;
+  std::free(host);
+  return screen;
+}
+
+xcb_screen_t* Screen(xcb_connection_t* c, int number) {
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; it.rem; ++i, xcb_screen_next(&it)) {
+    if (i == number) return it.data;
+  }
+  return nullptr;
+}
+
+// The depth of one of the screen's visuals; 0 if the screen has none of that id.
+int VisualDepth(xcb_screen_t* screen, xcb_visualid_t visual) {
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == visual) return d.data->depth;
+    }
+  }
+  return 0;
+}
+
+// The visual the manager asks its icons to use; 0 if it names none.
+xcb_visualid_t TrayVisual(xcb_connection_t* c, xcb_window_t manager) {
+  const auto atom = x11::InternAtom("_NET_SYSTEM_TRAY_VISUAL");
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, manager, atom, XCB_ATOM_VISUALID, 0, 1), &error));
+  std::free(error);
+  if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4) return 0;
+  return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(r.get()));
+}
+
+// Adds to the events this program selects on another program's window (or the root), keeping
+// what Qt selected there. False when the window is gone; the error stays here, out of Qt's log.
+bool SelectMore(xcb_connection_t* c, xcb_window_t w, std::uint32_t mask) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
+  std::free(error);
+  if (!a) return false;
+  const std::uint32_t value = a->your_event_mask | mask;
+  Reply<xcb_generic_error_t> failed(
+      xcb_request_check(c, xcb_change_window_attributes_checked(c, w, XCB_CW_EVENT_MASK, &value)));
+  return !failed;
+}
+
+}  // namespace
+
+// The window in the tray. Its background is the tray's own: an ARGB window when the tray asks
+// for one, otherwise the parent's background read back from the server before the icon goes on.
+class XembedIcon final : public QWidget {
+ public:
+  XembedIcon(forms::TraySink& sink, bool translucent)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+        sink_(&sink),
+        translucent_(translucent) {
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    resize(22, 22);  // until the tray gives it its size
+  }
+  void SetImage(const QIcon& image) {
+    image_ = image;
+    update();
+  }
+  void Embedded() {
+    background_ = QPixmap();
+    update();
+  }
+  // Hides it and lets it go, once the event it may be handling is over: a press opens the menu,
+  // and the tray can go away while the menu is open.
+  void Retire() {
+    sink_ = nullptr;
+    hide();
+    if (depth_ == 0) {
+      deleteLater();
+    } else {
+      retired_ = true;
+    }
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    ++depth_;
+    const bool handled = QWidget::event(e);
+    if (--depth_ == 0 && retired_) {
+      retired_ = false;
+      deleteLater();
+    }
+    return handled;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!sink_) return;
+    switch (e->button()) {
+      case Qt::LeftButton:
+        sink_->NativeTrayMouse(forms::TrayAction::LeftPress);
+        break;
+      case Qt::RightButton:
+        sink_->NativeTrayMouse(forms::TrayAction::RightPress);
+        break;
+      case Qt::MiddleButton:
+        sink_->NativeTrayMouse(forms::TrayAction::Other);
+        break;
+      default:
+        break;
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (sink_ && e->button() == Qt::LeftButton)
+      sink_->NativeTrayMouse(forms::TrayAction::LeftDoubleClick);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (translucent_) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(rect(), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+      if (background_.size() != size()) background_ = Background();
+      painter.drawPixmap(0, 0, background_);
+    }
+    image_.paint(&painter, rect());
+  }
+
+ private:
+  QPixmap Background() {
+    xcb_connection_t* c = x11::Connection();
+    QScreen* s = screen();
+    if (!c || !s) return QPixmap();
+    const xcb_window_t w = static_cast<xcb_window_t>(winId());
+    xcb_clear_area(c, 0, w, 0, 0, 0, 0);
+    x11::Sync();
+    return s->grabWindow(winId(), 0, 0, width(), height());
+  }
+
+  forms::TraySink* sink_;
+  bool translucent_;
+  QIcon image_;
+  QPixmap background_;
+  int depth_ = 0;
+  bool retired_ = false;
+};
+
+XembedTray::XembedTray(forms::TraySink& sink, std::function<void()> changed)
+    : sink_(sink), changed_(std::move(changed)) {
+  answer_.setSingleShot(true);
+  answer_.setInterval(kAnswerMs);
+  QObject::connect(&answer_, &QTimer::timeout, [this] {
+    if (embedded_) return;
+    refused_ = true;
+    Destroy();
+    changed_();
+  });
+  xcb_connection_t* c = x11::Connection();
+  if (!c) return;
+  const int number = ScreenNumber();
+  xcb_screen_t* screen = Screen(c, number);
+  if (!screen) return;
+  root_ = screen->root;
+  selection_ = x11::InternAtom(("_NET_SYSTEM_TRAY_S" + std::to_string(number)).c_str());
+  managerAtom_ = x11::InternAtom("MANAGER");
+  // A new manager says so to the root's structure listeners.
+  SelectMore(c, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  QCoreApplication::instance()->installNativeEventFilter(this);
+  Reply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
+  Follow(owner ? owner->owner : 0);
+}
+
+XembedTray::~XembedTray() {
+  if (root_) QCoreApplication::instance()->removeNativeEventFilter(this);
+  Destroy();
+}
+
+void XembedTray::Follow(std::uint32_t manager) {
+  // Its end comes as the destruction of its window.
+  if (manager && !SelectMore(x11::Connection(), manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY))
+    manager = 0;
+  manager_ = manager;
+  refused_ = false;
+}
+
+void XembedTray::Dock() {
+  wanted_ = true;
+  if (Available() && !icon_) Create();
+}
+
+void XembedTray::Undock() {
+  wanted_ = false;
+  Destroy();
+}
+
+void XembedTray::SetIcon(const QIcon& icon) {
+  image_ = icon;
+  if (icon_) icon_->SetImage(image_);
+}
+
+void XembedTray::SetTip(const QString& tip) {
+  tip_ = tip;
+  if (icon_) icon_->setToolTip(tip_);
+}
+
+void XembedTray::Create() {
+  xcb_connection_t* c = x11::Connection();
+  xcb_screen_t* screen = Screen(c, ScreenNumber());
+  const xcb_visualid_t visual = TrayVisual(c, manager_);
+  const bool translucent = screen && visual && VisualDepth(screen, visual) == 32;
+  icon_ = new XembedIcon(sink_, translucent);
+  icon_->SetImage(image_);
+  icon_->setToolTip(tip_);
+  iconWindow_ = static_cast<std::uint32_t>(icon_->winId());
+  if (!translucent) {
+    const std::uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+    xcb_change_window_attributes(c, iconWindow_, XCB_CW_BACK_PIXMAP, &parentRelative);
+  }
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = manager_;
+  request.type = x11::InternAtom("_NET_SYSTEM_TRAY_OPCODE");
+  request.data.data32[0] = XCB_CURRENT_TIME;
+  request.data.data32[1] = kRequestDock;
+  request.data.data32[2] = iconWindow_;
+  xcb_send_event(c, 0, manager_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+  xcb_flush(c);
+  icon_->show();
+  embedded_ = false;
+  answer_.start();
+}
+
+void XembedTray::Destroy() {
+  answer_.stop();
+  if (icon_) icon_->Retire();
+  icon_ = nullptr;
+  iconWindow_ = 0;
+  embedded_ = false;
+}
+
+bool XembedTray::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t") return false;
+  auto* event = static_cast<xcb_generic_event_t*>(message);
+  switch (event->response_type & 0x7F) {
+    case XCB_CLIENT_MESSAGE: {
+      auto* m = reinterpret_cast<xcb_client_message_event_t*>(event);
+      if (m->window != root_ || m->type != managerAtom_ || m->format != 32 ||
+          m->data.data32[1] != selection_) {
+        break;
+      }
+      // A manager took the selection: the icon goes to it, wherever it was before.
+      Destroy();
+      Follow(m->data.data32[2]);
+      if (wanted_ && manager_) Create();
+      changed_();
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+      if (!manager_ || d->window != manager_) break;
+      Destroy();
+      manager_ = 0;
+      refused_ = false;
+      changed_();
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+      if (!iconWindow_ || r->window != iconWindow_) break;
+      if (r->parent != root_) {
+        if (embedded_) break;
+        embedded_ = true;
+        answer_.stop();
+        icon_->Embedded();
+      } else if (embedded_) {
+        // Given back to the root: the manager is going (its window's end follows) or let go of
+        // the icon; either way it no longer shows it, and the window must not stay on the root.
+        Destroy();
+        refused_ = true;
+      } else {
+        break;
+      }
+      changed_();
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace blrqt

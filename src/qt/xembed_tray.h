@@ -1,0 +1,62 @@
+// The icon on an XEmbed tray (the freedesktop system tray protocol): a small window of our own,
+// docked into whichever tray manager owns the screen's tray selection, followed as managers come
+// and go. Qt's own tray icon cannot be used for this: once it has gone to D-Bus it never comes
+// back.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QIcon>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+#include "forms/backend.h"
+
+namespace blrqt {
+
+class XembedIcon;
+
+class XembedTray final : private QAbstractNativeEventFilter {
+ public:
+  // Presses on the icon go to the sink; `changed` is called (from inside the X event handling)
+  // whenever Available or Embedded may have changed.
+  XembedTray(forms::TraySink& sink, std::function<void()> changed);
+  ~XembedTray() override;
+  XembedTray(const XembedTray&) = delete;
+  XembedTray& operator=(const XembedTray&) = delete;
+
+  // A tray manager is there and has not let a request to dock go unanswered.
+  bool Available() const { return manager_ != 0 && !refused_; }
+  // Puts the icon into the tray (again after each new manager) until Undock.
+  void Dock();
+  void Undock();
+  // The manager has taken the icon in.
+  bool Embedded() const { return embedded_; }
+  // Asked to dock and not answered yet.
+  bool Docking() const { return icon_ != nullptr && !embedded_ && answer_.isActive(); }
+
+  void SetIcon(const QIcon& icon);
+  void SetTip(const QString& tip);
+
+ private:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+  // Follows the selection's owner (0: none), watching it for its end.
+  void Follow(std::uint32_t manager);
+  void Create();
+  void Destroy();
+
+  forms::TraySink& sink_;
+  std::function<void()> changed_;
+  std::uint32_t root_ = 0, selection_ = 0, managerAtom_ = 0;
+  std::uint32_t manager_ = 0;
+  bool wanted_ = false, embedded_ = false, refused_ = false;
+  XembedIcon* icon_ = nullptr;
+  std::uint32_t iconWindow_ = 0;
+  QIcon image_;
+  QString tip_;
+  // A manager that takes no notice of the request is as good as none.
+  QTimer answer_;
+};
+
+}  // namespace blrqt
