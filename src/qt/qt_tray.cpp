@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "qt/qt_text.h"
+#include "qt/sni_tray.h"
 #include "qt/xembed_tray.h"
 
 namespace blrqt {
@@ -26,43 +27,69 @@ QIcon IconFromIco(std::span<const std::byte> icoFile) {
   return icon;
 }
 
-QtTray::QtTray(forms::TraySink& sink) : sink_(sink) {
-  update_.setSingleShot(true);
-  update_.setInterval(0);
-  QObject::connect(&update_, &QTimer::timeout, [this] { Update(); });
-  xembed_ = std::make_unique<XembedTray>(sink, [this] { UpdateSoon(); });
+QtTray::QtTray(forms::TraySink& sink, QDBusConnection bus) : sink_(sink) {
+  auto changed = [this] {
+    if (updating_) return;
+    updating_ = true;
+    queue_.Post([this] { Update(); });
+  };
+  sni_ = std::make_unique<SniTray>(sink, queue_, changed, std::move(bus));
+  xembed_ = std::make_unique<XembedTray>(sink, changed);
 }
 
 QtTray::~QtTray() = default;
 
 void QtTray::SetIcon(std::span<const std::byte> icoFile) {
-  xembed_->SetIcon(IconFromIco(icoFile));
+  const QIcon icon = IconFromIco(icoFile);
+  sni_->SetIcon(icon);
+  xembed_->SetIcon(icon);
 }
 
 void QtTray::SetTip(std::string_view tip) {
+  sni_->SetTip(FromUtf8(tip));
   xembed_->SetTip(FromUtf8(tip));
+}
+
+void QtTray::SetMenu(const forms::TMenuItem* root) {
+  sni_->Menu().SetRoot(root);
+}
+
+void QtTray::MenuChanged() {
+  sni_->Menu().Refresh();
 }
 
 void QtTray::SetVisible(bool visible) {
   visible_ = visible;
-  if (visible) {
-    UpdateSoon();
-    xembed_->Dock();
-  } else {
+  if (!visible) {
+    sni_->Withdraw();
     xembed_->Undock();
+    return;
   }
+  // Without a bus, docked at once on an XEmbed tray that is there; otherwise once it is known
+  // whether D-Bus hosts come first.
+  if (sni_->Settled() && xembed_->Available()) xembed_->Dock();
+  updating_ = true;
+  queue_.Post([this] { Update(); });
 }
 
 void QtTray::Update() {
+  updating_ = false;
   if (!visible_) return;
-  if (xembed_->Available()) {
+  if (sni_->Available()) {
+    xembed_->Undock();
+    sni_->Register();
+  } else if (!sni_->Settled()) {
+    return;  // asked; the answer calls again
+  } else if (xembed_->Available()) {
+    sni_->Withdraw();
     xembed_->Dock();
   } else {
+    sni_->Withdraw();
     xembed_->Undock();
   }
-  const bool placed = xembed_->Embedded();
+  const bool placed = sni_->Registered() || xembed_->Embedded();
   // A tray that has not answered yet keeps the last answer: a switch is no loss.
-  const bool pending = xembed_->Docking();
+  const bool pending = sni_->Registering() || xembed_->Docking();
   const bool report = placed || (pending && placed_);
   if (report == placed_) return;
   placed_ = report;

@@ -1,16 +1,20 @@
-// The notification-area icon: on an XEmbed tray, followed as trays come and go. Presses go to the
-// forms layer, which opens its menu itself; the layer is told whether the icon is in a tray.
+// The notification-area icon, on whichever kind of tray the desktop has: a D-Bus host
+// (StatusNotifierItem) when a watcher with a host is there, an XEmbed tray otherwise, never both,
+// switching as trays come and go. Presses go to the forms layer, which opens its menu itself; the
+// layer is told whether the icon is in a tray.
 #pragma once
 
+#include <QDBusConnection>
 #include <QIcon>
-#include <QTimer>
 #include <memory>
 #include <span>
 
 #include "forms/backend.h"
+#include "qt/task_queue.h"
 
 namespace blrqt {
 
+class SniTray;
 class XembedTray;
 
 // Every image of an .ico file, as an icon; null when none could be read.
@@ -18,26 +22,26 @@ QIcon IconFromIco(std::span<const std::byte> icoFile);
 
 class QtTray final : public forms::NativeTray {
  public:
-  explicit QtTray(forms::TraySink& sink);
+  // D-Bus hosts are looked for on that bus.
+  explicit QtTray(forms::TraySink& sink, QDBusConnection bus = QDBusConnection::sessionBus());
   ~QtTray() override;
   void SetIcon(std::span<const std::byte> icoFile) override;
   void SetTip(std::string_view tip) override;
   void SetVisible(bool visible) override;
-  void SetMenu(const forms::TMenuItem*) override {}
-  void MenuChanged() override {}
+  void SetMenu(const forms::TMenuItem* root) override;
+  void MenuChanged() override;
 
  private:
-  // Puts the icon where it can be now and tells the layer where it is. Run from the event loop
-  // (a zero timer), never from inside the X event handling or a wait that only takes the window
-  // system's events.
+  // Puts the icon on the tray there is now and tells the layer where it is; run from the queue.
   void Update();
-  void UpdateSoon() { update_.start(); }
 
   forms::TraySink& sink_;
+  TaskQueue queue_;  // first made, last gone: what it holds may use the rest
+  std::unique_ptr<SniTray> sni_;
   std::unique_ptr<XembedTray> xembed_;
   bool visible_ = false;
-  bool placed_ = false;  // as the layer was last told
-  QTimer update_;
+  bool updating_ = false;  // an Update is queued
+  bool placed_ = false;    // as the layer was last told
 };
 
 }  // namespace blrqt

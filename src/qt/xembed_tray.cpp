@@ -214,12 +214,10 @@ void XembedTray::Follow(std::uint32_t manager) {
 }
 
 void XembedTray::Dock() {
-  wanted_ = true;
   if (Available() && !icon_) Create();
 }
 
 void XembedTray::Undock() {
-  wanted_ = false;
   Destroy();
 }
 
@@ -279,10 +277,10 @@ bool XembedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
           m->data.data32[1] != selection_) {
         break;
       }
-      // A manager took the selection: the icon goes to it, wherever it was before.
+      // A manager took the selection: the icon goes to it (Dock, from the event loop), wherever
+      // it was before.
       Destroy();
       Follow(m->data.data32[2]);
-      if (wanted_ && manager_) Create();
       changed_();
       break;
     }

@@ -28,7 +28,7 @@ class XembedTray final : private QAbstractNativeEventFilter {
 
   // A tray manager is there and has not let a request to dock go unanswered.
   bool Available() const { return manager_ != 0 && !refused_; }
-  // Puts the icon into the tray (again after each new manager) until Undock.
+  // Puts the icon into the tray there is; called again after each change, for a new manager.
   void Dock();
   void Undock();
   // The manager has taken the icon in.
@@ -50,7 +50,7 @@ class XembedTray final : private QAbstractNativeEventFilter {
   std::function<void()> changed_;
   std::uint32_t root_ = 0, selection_ = 0, managerAtom_ = 0;
   std::uint32_t manager_ = 0;
-  bool wanted_ = false, embedded_ = false, refused_ = false;
+  bool embedded_ = false, refused_ = false;
   XembedIcon* icon_ = nullptr;
   std::uint32_t iconWindow_ = 0;
   QIcon image_;

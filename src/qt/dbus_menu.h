@@ -1,0 +1,110 @@
+// The tray menu exported as com.canonical.dbusmenu, for hosts that show a tray item's menu
+// themselves: the rows of the forms layer's menu as they stand, a new layout revision whenever
+// they change, and the host's choices handed back to the layer.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/backend.h"
+#include "forms/menu.h"
+#include "qt/dbus_types.h"
+#include "qt/task_queue.h"
+
+namespace blrqt {
+
+// A caption as a dbusmenu label: the forms layer marks the mnemonic with "&" and writes a literal
+// "&" as "&&"; dbusmenu marks it with "_" and writes a literal "_" as "__".
+QString DBusMenuLabel(std::string_view caption);
+
+class DBusMenu final : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+  Q_PROPERTY(uint Version READ Version)
+  Q_PROPERTY(QString TextDirection READ TextDirection)
+  Q_PROPERTY(QString Status READ Status)
+  Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
+
+ public:
+  // Choices and openings go to the sink through the queue, from the event loop.
+  DBusMenu(forms::TraySink& sink, TaskQueue& queue);
+
+  // The items shown: the children of root (nullptr: an empty menu).
+  void SetRoot(const forms::TMenuItem* root);
+  // Compares the items with what hosts were last given; a change makes a new revision, told with
+  // LayoutUpdated. True if there was one.
+  bool Refresh();
+  uint Revision() const { return revision_; }
+
+  uint Version() const { return 3; }
+  QString TextDirection() const { return QStringLiteral("ltr"); }
+  QString Status() const { return QStringLiteral("normal"); }
+  QStringList IconThemePath() const { return {}; }
+
+ public Q_SLOTS:
+  uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                 blrqt::DBusMenuLayout& layout);
+  // The lists are spelt out: QtDBus finds the slots' types by the names written here.
+  QList<blrqt::DBusMenuItem> GetGroupProperties(const QList<int>& ids,
+                                                const QStringList& propertyNames);
+  QDBusVariant GetProperty(int id, const QString& name);
+  void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+  QList<int> EventGroup(const QList<blrqt::DBusMenuEvent>& events);
+  bool AboutToShow(int id);
+  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
+
+ Q_SIGNALS:
+  void LayoutUpdated(uint revision, int parent);
+  void ItemsPropertiesUpdated(const QList<blrqt::DBusMenuItem>& updatedProps,
+                              const QList<blrqt::DBusMenuItemKeys>& removedProps);
+
+ private:
+  // One row of the menu as hosts see it.
+  struct Row {
+    int id;
+    int parent;
+    std::string caption;
+    bool enabled, checked, radio, submenu;
+    friend bool operator==(const Row&, const Row&) = default;
+  };
+  std::vector<Row> Snapshot();
+  void Walk(const forms::TMenuItem& parent, int parentId, std::vector<Row>& rows,
+            std::map<const forms::TMenuItem*, int>& seen);
+  // The item of that id among the current ones; the root is 0. nullptr when none has it.
+  const forms::TMenuItem* Find(int id) const;
+  int IdOf(const forms::TMenuItem& item) const;
+  QVariantMap Properties(const forms::TMenuItem& item, int id) const;
+  DBusMenuLayout Layout(const forms::TMenuItem& item, int id, int depth,
+                        const QStringList& names) const;
+  // The item of the id; an unknown id is answered with an error when a peer asked.
+  const forms::TMenuItem* Known(int id);
+  // A host's event on a known item, but for an opening (see Open).
+  void Handle(int id, const QString& eventId);
+  // A host opens the menu: what a right press does before the menu shows, from the queue; then
+  // `done` with whether the menu changed meanwhile.
+  void Open(std::function<void(bool changed)> done);
+  // Holds back the reply to the call being handled and returns what sends it (with these
+  // arguments) once the work done for it is over. Does nothing outside a D-Bus call.
+  std::function<void(const QList<QVariant>&)> HoldReply();
+
+  forms::TraySink& sink_;
+  TaskQueue& queue_;
+  const forms::TMenuItem* root_ = nullptr;
+  const forms::TMenuItem empty_{"", ""};
+  std::map<const forms::TMenuItem*, int> ids_;
+  int nextId_ = 1;
+  std::vector<Row> rows_;
+  uint revision_ = 1;
+  // An AboutToShow(0) ran the opening; the "opened" that follows it is the same opening.
+  bool openedByAboutToShow_ = false;
+};
+
+}  // namespace blrqt
