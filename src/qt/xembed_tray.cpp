@@ -114,6 +114,7 @@ class XembedIcon final : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
+    if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);  // gone after it
     ++depth_;
     const bool handled = QWidget::event(e);
     if (--depth_ == 0 && retired_) {
