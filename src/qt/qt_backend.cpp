@@ -125,7 +125,7 @@ std::unique_ptr<forms::NativeWindow> QtBackend::CreateWindow(forms::WindowSink& 
 }
 
 std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) {
-  // Without a tray host now, Qt puts the icon in once one appears.
+  // Without a tray host now, the icon goes in once one appears, and the layer hears of it.
   return std::make_unique<QtTray>(sink);
 }
 
