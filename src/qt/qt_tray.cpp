@@ -1,5 +1,6 @@
 #include "qt/qt_tray.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -33,11 +34,33 @@ QtTray::QtTray(forms::TraySink& sink, QDBusConnection bus) : sink_(sink) {
     updating_ = true;
     queue_.Post([this] { Update(); });
   };
-  sni_ = std::make_unique<SniTray>(sink, queue_, changed, std::move(bus));
+  sni_ = std::make_unique<SniTray>(guard_, queue_, changed, std::move(bus));
   xembed_ = std::make_unique<XembedTray>(sink, changed);
 }
 
 QtTray::~QtTray() = default;
+
+namespace {
+bool ModalOpen() {
+  return QApplication::activeModalWidget() != nullptr;
+}
+}  // namespace
+
+void QtTray::ModalGuard::NativeTrayMouse(forms::TrayAction action) {
+  if (!ModalOpen()) sink_.NativeTrayMouse(action);
+}
+
+void QtTray::ModalGuard::NativeTrayMenuOpening() {
+  if (!ModalOpen()) sink_.NativeTrayMenuOpening();
+}
+
+void QtTray::ModalGuard::NativeTrayMenuAt(forms::Point screen) {
+  if (!ModalOpen()) sink_.NativeTrayMenuAt(screen);
+}
+
+void QtTray::ModalGuard::NativeTrayMenuChosen(const forms::TMenuItem& item) {
+  if (!ModalOpen()) sink_.NativeTrayMenuChosen(item);
+}
 
 void QtTray::SetIcon(std::span<const std::byte> icoFile) {
   const QIcon icon = IconFromIco(icoFile);

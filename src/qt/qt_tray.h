@@ -35,7 +35,23 @@ class QtTray final : public forms::NativeTray {
   // Puts the icon on the tray there is now and tells the layer where it is; run from the queue.
   void Update();
 
+  // What D-Bus hosts ask goes to the layer through here: dropped while a Qt modal dialog (a
+  // message box) is open, as presses on the XEmbed icon are.
+  class ModalGuard final : public forms::TraySink {
+   public:
+    explicit ModalGuard(forms::TraySink& sink) : sink_(sink) {}
+    void NativeTrayMouse(forms::TrayAction action) override;
+    void NativeTrayPlaced(bool placed) override { sink_.NativeTrayPlaced(placed); }
+    void NativeTrayMenuOpening() override;
+    void NativeTrayMenuAt(forms::Point screen) override;
+    void NativeTrayMenuChosen(const forms::TMenuItem& item) override;
+
+   private:
+    forms::TraySink& sink_;
+  };
+
   forms::TraySink& sink_;
+  ModalGuard guard_{sink_};
   TaskQueue queue_;  // first made, last gone: what it holds may use the rest
   std::unique_ptr<SniTray> sni_;
   std::unique_ptr<XembedTray> xembed_;

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <QtEndian>
@@ -583,6 +584,40 @@ TEST_F(BusTest, TheLayerHearsWhetherTheIconIsInATrayAsWatchersAndHostsComeAndGo)
   const QString name = watcher.items.back();
   icon.SetVisible(false);
   EXPECT_TRUE(RunUntil([&] { return !theirs->interface()->isServiceRegistered(name); }));
+}
+
+TEST_F(BusTest, WhileAModalBoxIsOpenWhatHostsAskIsDroppedAsPressesOnTheIconAre) {
+  blrqt::QtTray icon(sink, *ours);
+  icon.SetVisible(true);
+  WatcherUp();
+  ASSERT_TRUE(RunUntil([&] { return sink.events == std::vector<std::string>{"placed"}; }));
+  sink.events.clear();
+  // Named on the watcher's side as the host knows it.
+  const QString service = watcher.items.back();
+  auto call = [&](const char* method, QVariantList args, QDBusMessage* reply) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
+                                                    "org.kde.StatusNotifierItem", method);
+    m.setArguments(args);
+    auto* w = new QDBusPendingCallWatcher(theirs->asyncCall(m, 5000));
+    QObject::connect(w, &QDBusPendingCallWatcher::finished, [reply](QDBusPendingCallWatcher* self) {
+      *reply = self->reply();
+      self->deleteLater();
+    });
+  };
+  QMessageBox box(QMessageBox::Critical, "Blatherby", "Out of timers", QMessageBox::Ok);
+  QDBusMessage during, after;
+  QTimer::singleShot(0, [&] {
+    call("ContextMenu", {10, 20}, &during);
+    RunUntil([&] { return during.type() != QDBusMessage::InvalidMessage; });
+    RunFor(100);
+    box.done(0);
+  });
+  box.exec();
+  EXPECT_EQ(during.type(), QDBusMessage::ReplyMessage);
+  EXPECT_TRUE(sink.events.empty());
+  call("ContextMenu", {10, 20}, &after);
+  EXPECT_TRUE(RunUntil([&] { return !sink.events.empty(); }));
+  EXPECT_EQ(sink.events, std::vector<std::string>{"menu at 10,20"});
 }
 
 }  // namespace
