@@ -17,6 +17,8 @@ const QString kBus = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 // A peer that takes longer is as good as absent.
 constexpr int kTimeoutMs = 3000;
+// The one call waited for; after that the answer comes as the others do.
+constexpr int kQuickMs = 250;
 // RequestName: fail rather than wait in line; the answers that make the name ours.
 constexpr uint kDoNotQueue = 4, kPrimaryOwner = 1, kAlreadyOwner = 4;
 
@@ -92,17 +94,23 @@ SniTray::SniTray(forms::TraySink& sink, TaskQueue& queue, std::function<void()> 
     bus_.connect(QString(), kWatcherPath, kWatcher, QLatin1String(signal), context_.get(),
                  SLOT(HostsChanged()));
   }
+  // Asked of the bus itself, which answers at once, and waited for: on a desktop without a
+  // watcher the XEmbed icon docks before the program's first clip holds the thread.
   QDBusMessage owner = QDBusMessage::createMethodCall(kBus, kBusPath, kBus, "GetNameOwner");
   owner << kWatcher;
-  Call(
-      owner,
-      [this](const QDBusMessage& r) {
-        const QVariantList args = r.arguments();
-        ownerKnown_ = true;
-        if (IsReply(r) && args.size() == 1) return WatcherIs(args[0].toString());
-        changed_();
-      },
-      nullptr);
+  auto answer = [this](const QDBusMessage& r) {
+    const QVariantList args = r.arguments();
+    ownerKnown_ = true;
+    if (IsReply(r) && args.size() == 1) return WatcherIs(args[0].toString());
+    changed_();
+  };
+  const QDBusMessage quick = bus_.call(owner, QDBus::Block, kQuickMs);
+  if (quick.type() == QDBusMessage::ErrorMessage &&
+      quick.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+    Call(owner, answer, nullptr);
+  } else {
+    answer(quick);
+  }
 }
 
 SniTray::~SniTray() {

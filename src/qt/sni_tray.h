@@ -113,9 +113,7 @@ class SniTray {
   // A watcher with a host is on the bus, and has not turned the item down.
   bool Available() const { return !watcher_.isEmpty() && hostThere_ && !refused_; }
   // Whether there is a watcher, and whether it has a host, is known (or cannot be: no bus).
-  bool Settled() const {
-    return !bus_.isConnected() || (ownerKnown_ && (watcher_.isEmpty() || hostKnown_));
-  }
+  bool Settled() const { return !exported_ || (ownerKnown_ && (watcher_.isEmpty() || hostKnown_)); }
   // Registers the item with the watcher (again with each new watcher) until Withdraw.
   void Register();
   // Gives up the item's name, which takes it off every host.
