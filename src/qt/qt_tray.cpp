@@ -88,8 +88,8 @@ void QtTray::SetVisible(bool visible) {
     xembed_->Undock();
     return;
   }
-  // Without a bus, docked at once on an XEmbed tray that is there; otherwise once it is known
-  // whether D-Bus hosts come first.
+  // Docked at once on an XEmbed tray that is there when no D-Bus host can come first (no bus, or
+  // no watcher on it); otherwise once the watcher has said whether it has a host.
   if (sni_->Settled() && xembed_->Available()) xembed_->Dock();
   updating_ = true;
   queue_.Post([this] { Update(); });
