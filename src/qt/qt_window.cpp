@@ -111,7 +111,9 @@ void FormWidget::closeEvent(QCloseEvent* e) {
 }
 
 QtWindow::QtWindow(QtBackend& backend, forms::WindowSink& sink)
-    : backend_(backend), widget_(new FormWidget(sink)) {}
+    : backend_(backend),
+      widget_(new FormWidget(sink)),
+      managerWatch_(x11::WatchWindowManager([this] { MapAgainIfLost(); })) {}
 
 QtWindow::~QtWindow() {
   *alive_ = false;
@@ -236,6 +238,13 @@ void QtWindow::MapAt(QPoint client) {
   widget_->raise();
   widget_->activateWindow();
   WaitUntilExposed();
+}
+
+void QtWindow::MapAgainIfLost() {
+  const auto id = static_cast<x11::WindowId>(widget_->internalWinId());
+  if (id && widget_->isVisible() && x11::Unmapped(id)) {
+    x11::Map(id);
+  }
 }
 
 void QtWindow::WaitUntilExposed() {

@@ -70,6 +70,9 @@ class QtWindow final : public forms::NativeWindow {
   x11::Extents LogicalExtents();
   void MapAt(QPoint client);
   void WaitUntilExposed();
+  // A window shown while one window manager left and the next came can have had its map request
+  // swallowed; it asks again.
+  void MapAgainIfLost();
 
   QtBackend& backend_;
   FormWidget* widget_;
@@ -81,6 +84,7 @@ class QtWindow final : public forms::NativeWindow {
   std::optional<x11::Extents> extents_;
   std::optional<QPoint> lastClientPos_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  x11::ManagerWatchPtr managerWatch_;
 };
 
 }  // namespace blrqt

@@ -6,7 +6,9 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -265,6 +267,113 @@ void WaitUntilWithdrawn(WindowId w, int waitMs) {
     if (std::chrono::steady_clock::now() >= deadline) return;
     SleepMs(2);
   }
+}
+
+bool SelectMore(WindowId w, std::uint32_t mask) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  // The error stays here, out of Qt's log.
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
+  std::free(error);
+  if (!a) return false;
+  const std::uint32_t value = a->your_event_mask | mask;
+  Reply<xcb_generic_error_t> failed(
+      xcb_request_check(c, xcb_change_window_attributes_checked(c, w, XCB_CW_EVENT_MASK, &value)));
+  return !failed;
+}
+
+bool Unmapped(WindowId w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
+  std::free(error);
+  return a && a->map_state == XCB_MAP_STATE_UNMAPPED;
+}
+
+void Map(WindowId w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_map_window(c, w);
+  xcb_flush(c);
+}
+
+class ManagerWatch final : public QAbstractNativeEventFilter {
+ public:
+  ManagerWatch(xcb_connection_t* c, std::function<void()> changed)
+      : changed_(std::move(changed)),
+        selection_(Atom(c, "WM_S0")),  // the screen Qt's connection uses first
+        manager_(Atom(c, "MANAGER")),
+        root_(Root(c)) {
+    // A new manager says so to the root's structure listeners; the old one's end is the
+    // destruction of its selection window.
+    SelectMore(root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
+    Follow(owner ? owner->owner : 0);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~ManagerWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7F) {
+      case XCB_CLIENT_MESSAGE: {
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->window == root_ && m->type == manager_ && m->format == 32 &&
+            m->data.data32[1] == selection_) {
+          Follow(m->data.data32[2]);
+          Changed();
+        }
+        break;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (owner_ && d->window == owner_) {
+          owner_ = 0;
+          Changed();
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Follow(xcb_window_t owner) {
+    owner_ = owner && SelectMore(owner, XCB_EVENT_MASK_STRUCTURE_NOTIFY) ? owner : 0;
+  }
+  // Not from inside Qt's event dispatch: the callback may map windows.
+  void Changed() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive = std::weak_ptr<bool>(alive_), f = changed_] {
+          if (alive.lock()) f();
+        },
+        Qt::QueuedConnection);
+  }
+
+  std::function<void()> changed_;
+  xcb_atom_t selection_, manager_;
+  xcb_window_t root_;
+  xcb_window_t owner_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+void ManagerWatchDeleter::operator()(ManagerWatch* w) const {
+  delete w;
+}
+
+ManagerWatchPtr WatchWindowManager(std::function<void()> changed) {
+  xcb_connection_t* c = Connection();
+  if (!c) return nullptr;
+  return ManagerWatchPtr(new ManagerWatch(c, std::move(changed)));
 }
 
 }  // namespace blrqt::x11

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -59,5 +61,24 @@ std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs = 100);
 // Waits (at most `waitMs`) until the window manager has taken a hidden window back to the
 // withdrawn state, so that properties set for the next map are not dropped by its clean-up.
 void WaitUntilWithdrawn(WindowId w, int waitMs = 100);
+
+// Adds to the events this program selects on another program's window (or the root), keeping
+// what Qt selected there. False when the window is gone.
+bool SelectMore(WindowId w, std::uint32_t mask);
+
+// Whether the window is unmapped on the server (false when it is gone or there is no server).
+bool Unmapped(WindowId w);
+// Maps the window again without Qt, which already counts it as shown.
+void Map(WindowId w);
+
+// Calls `changed` (from the event loop) when a window manager takes over the screen and when the
+// one there goes: a map request that a departing manager took is then lost, and the window has
+// to ask again. Watching ends with the returned object.
+class ManagerWatch;
+struct ManagerWatchDeleter {
+  void operator()(ManagerWatch* w) const;
+};
+using ManagerWatchPtr = std::unique_ptr<ManagerWatch, ManagerWatchDeleter>;
+ManagerWatchPtr WatchWindowManager(std::function<void()> changed);
 
 }  // namespace blrqt::x11

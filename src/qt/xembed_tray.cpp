@@ -63,20 +63,6 @@ xcb_visualid_t TrayVisual(xcb_connection_t* c, xcb_window_t manager) {
   return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(r.get()));
 }
 
-// Adds to the events this program selects on another program's window (or the root), keeping
-// what Qt selected there. False when the window is gone; the error stays here, out of Qt's log.
-bool SelectMore(xcb_connection_t* c, xcb_window_t w, std::uint32_t mask) {
-  xcb_generic_error_t* error = nullptr;
-  Reply<xcb_get_window_attributes_reply_t> a(
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
-  std::free(error);
-  if (!a) return false;
-  const std::uint32_t value = a->your_event_mask | mask;
-  Reply<xcb_generic_error_t> failed(
-      xcb_request_check(c, xcb_change_window_attributes_checked(c, w, XCB_CW_EVENT_MASK, &value)));
-  return !failed;
-}
-
 }  // namespace
 
 // The window in the tray. Its background is the tray's own: an ARGB window when the tray asks
@@ -96,8 +82,17 @@ class XembedIcon final : public QWidget {
     image_ = image;
     update();
   }
+  // Shown only once in the tray: a window mapped before the tray reparents it is unmapped and
+  // mapped again by the server, and a tray may take that unmap as the icon going (icewm hides
+  // its slot for good). The tray may have mapped it already, before Qt thought it shown, so the
+  // server is asked for an expose to paint it.
   void Embedded() {
     background_ = QPixmap();
+    show();
+    if (xcb_connection_t* c = x11::Connection()) {
+      xcb_clear_area(c, 1, static_cast<xcb_window_t>(winId()), 0, 0, 0, 0);
+      xcb_flush(c);
+    }
     update();
   }
   // Hides it and lets it go, once the event it may be handling is over: a press opens the menu,
@@ -194,7 +189,7 @@ XembedTray::XembedTray(forms::TraySink& sink, std::function<void()> changed)
   selection_ = x11::InternAtom(("_NET_SYSTEM_TRAY_S" + std::to_string(number)).c_str());
   managerAtom_ = x11::InternAtom("MANAGER");
   // A new manager says so to the root's structure listeners.
-  SelectMore(c, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  x11::SelectMore(root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   QCoreApplication::instance()->installNativeEventFilter(this);
   Reply<xcb_get_selection_owner_reply_t> owner(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
@@ -208,8 +203,7 @@ XembedTray::~XembedTray() {
 
 void XembedTray::Follow(std::uint32_t manager) {
   // Its end comes as the destruction of its window.
-  if (manager && !SelectMore(x11::Connection(), manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY))
-    manager = 0;
+  if (manager && !x11::SelectMore(manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) manager = 0;
   manager_ = manager;
   refused_ = false;
 }
@@ -245,6 +239,10 @@ void XembedTray::Create() {
     const std::uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
     xcb_change_window_attributes(c, iconWindow_, XCB_CW_BACK_PIXMAP, &parentRelative);
   }
+  // The tray maps it (XEMBED_MAPPED); the program never does before it is embedded.
+  const std::uint32_t info[] = {0, 1};
+  const auto xembedInfo = x11::InternAtom("_XEMBED_INFO");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, iconWindow_, xembedInfo, xembedInfo, 32, 2, info);
   xcb_client_message_event_t request{};
   request.response_type = XCB_CLIENT_MESSAGE;
   request.format = 32;
@@ -255,7 +253,6 @@ void XembedTray::Create() {
   request.data.data32[2] = iconWindow_;
   xcb_send_event(c, 0, manager_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
   xcb_flush(c);
-  icon_->show();
   embedded_ = false;
   answer_.start();
 }
