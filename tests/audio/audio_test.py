@@ -132,17 +132,26 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
     check(len(done) == len(chosen) * repeat, f"{len(chosen)} clips played {repeat} times")
     print(
         f"{'clip':<10} {'format':>12} {'secs':>6} {'corr':>6} {'start ms':>9} "
-        f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8} {'wrong ms':>8} {'tail':>6}"
+        f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8} {'slip ms':>7} {'lost ms':>7} "
+        f"{'rec lost':>8} {'wrong ms':>8} {'tail':>6}"
     )
     for clip, (name, ok, call_ns, return_ns) in zip(chosen * repeat, done):
         h = analyse(rec, clip, call_ns, return_ns)
         print(
             f"{name:<10} {f'{clip.rate} Hz {clip.bits}b':>12} {clip.seconds:6.3f} "
             f"{h.correlation:6.3f} {h.start_latency_ms:9.1f} {h.return_after_end_ms:10.1f} "
-            f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f} {h.mismatch_ms:8.0f} {h.tail_peak:6.3f}",
+            f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f} {h.slip_ms:7.1f} {h.lost_ms:7.1f} "
+            f"{h.dropped_ms:8.1f} {h.mismatch_ms:8.0f} {h.tail_peak:6.3f}",
             flush=True,
         )
         check(ok, f"{name}: PlaySoundA returned true")
+        # The server's missed cycles delay the rest of a clip by a period each, as they do
+        # paplay's; a gap of the player's is longer, and nothing may be skipped.
+        check(
+            h.slip_ms <= server.slip_ms,
+            f"{name}: came out late by {server.slip_ms} ms at most (the server's missed cycles)",
+        )
+        check(h.lost_ms == 0, f"{name}: nothing of it skipped")
         # A gap, or a stretch of the wrong samples, inside the clip.
         check(
             h.mismatch_ms <= server.slip_ms,

@@ -5,7 +5,7 @@ import time
 
 import numpy as np
 
-from rig.audio import RATE
+from rig.audio import RATE, WHOLE_SCORE
 from rig.case import Scenario, main
 
 # A few clips of every 8-bit rate and the 16-bit one, where the fault at the end was heard.
@@ -24,8 +24,17 @@ class PipeWireDesktop(Scenario):
     sound = "pipewire"
 
     def assert_whole(self, heard, what):
-        """The clip matched closely, and the sink was silent right after its end."""
-        self.assertGreater(heard.score, 0.95, f"expected {heard.name} whole {what}")
+        """The clip matched closely, late by no more than the server's missed cycles and with
+        nothing skipped, and the sink was silent right after its end."""
+        self.assertGreater(heard.score, WHOLE_SCORE, f"expected {heard.name} whole {what}")
+        slip_ms = self.desktop.sound.slip_ms
+        self.assertLessEqual(
+            heard.late * 1000 / RATE,
+            slip_ms,
+            f"expected {heard.name} late by {slip_ms} ms at most {what}; it came "
+            f"{heard.late * 1000 / RATE:.1f} ms late",
+        )
+        self.assertEqual(heard.lost, 0, f"expected nothing of {heard.name} skipped {what}")
         tail = self.rec.samples(heard.end, heard.end + int(TAIL * RATE))
         self.assertLess(
             float(np.max(np.abs(tail))) if len(tail) else 0.0,

@@ -18,7 +18,7 @@ from dbus_next import Message, MessageType, PropertyAccess, Variant
 from dbus_next.aio import MessageBus
 from dbus_next.service import ServiceInterface, dbus_property, method, signal as dbus_signal
 
-from rig import audio, procs, sni
+from rig import audio, latency, procs, sni
 from rig.bus import SessionBus
 from rig.case import Config, main, shared
 from rig.desktop import BACKGROUND, Desktop
@@ -102,6 +102,88 @@ class WaveReader(unittest.TestCase):
                     f.write(blob)
                 with self.assertRaises(audio.WaveError, msg=f"expected {what} refused"):
                     audio.read_wave(path)
+
+
+class _Recording:
+    """A recorder stand-in: samples made up front, sample 0 heard at time 100 s."""
+
+    T0 = 100.0
+
+    def __init__(self, x):
+        self.x = x
+
+    def samples(self, start=0, end=None):
+        return self.x[start:end]
+
+    def offset_near(self, begin, end):
+        return self.T0
+
+
+class SlipTolerance(unittest.TestCase):
+    """A sound server that misses a cycle delays the rest of a clip by a period; the matcher and
+    the timing take that, and still see a gap, a cut or noise of the player's."""
+
+    def test_a_missed_cycle_passes_and_a_gap_a_cut_or_noise_do_not(self):
+        clip = shared()[1]["Quince3"]
+        x = clip.samples
+        at = clip.onset + int(0.6 * (clip.offset - clip.onset))
+        period = 256  # PipeWire's quantum at 44.1 kHz here: 5.8 ms
+        noise = np.random.default_rng(1).uniform(-1, 1, audio.RATE // 50)
+        cases = [
+            # what, recording of the clip, heard whole, late (samples), lost (samples)
+            ("as it is", x, True, 0, 0),
+            ("a missed cycle", np.concatenate((x[:at], np.zeros(period), x[at:])), True, 256, 0),
+            (
+                "two missed cycles",
+                np.concatenate(
+                    (x[:at], np.zeros(period), x[at : at + 4410], np.zeros(period), x[at + 4410 :])
+                ),
+                True,
+                512,
+                0,
+            ),
+            (
+                "a 0.2 s gap",
+                np.concatenate((x[:at], np.zeros(audio.RATE // 5), x[at:])),
+                False,
+                0,
+                0,
+            ),
+            ("20 ms skipped", np.concatenate((x[:at], x[at + audio.RATE // 50 :])), False, 0, 0),
+            ("20 ms of noise", np.concatenate((x[:at], noise, x[at + len(noise) :])), False, 0, 0),
+        ]
+        lead = np.zeros(audio.RATE // 2)
+        for what, rec, whole, late, lost in cases:
+            with self.subTest(what):
+                y = np.concatenate((lead, rec, np.zeros(audio.RATE)))
+                heard = shared()[1].identify(y)
+                self.assertTrue(heard, f"{what}: nothing heard")
+                h = heard[0]
+                # Not whole: either no clip at all, or that clip not heard whole.
+                ok = (
+                    h.name == "Quince3"
+                    and h.score > audio.WHOLE_SCORE
+                    and h.lost == 0
+                    and h.late <= 2 * period
+                )
+                self.assertEqual(
+                    ok, whole, f"{what}: score {h.score:.3f}, {h.late} late, {h.lost} lost"
+                )
+                call_ns = round((_Recording.T0 + 0.45) * 1e9)
+                return_ns = call_ns + round((0.05 + len(rec) / audio.RATE) * 1e9)
+                play = latency.analyse(_Recording(y), clip, call_ns, return_ns)
+                played_whole = (
+                    play.correlation > 0.9
+                    and play.lost_ms == 0
+                    and play.slip_ms <= 30
+                    and play.mismatch_ms <= 10
+                )
+                self.assertEqual(played_whole, whole, f"{what}: {play}")
+                if whole:
+                    self.assertAlmostEqual(h.late, late, delta=2, msg=what)
+                    self.assertAlmostEqual(play.slip_ms, late * 1000 / audio.RATE, delta=0.1)
+                    self.assertAlmostEqual(play.start_latency_ms, 50, delta=0.1, msg=what)
+                    self.assertLess(abs(play.drift_ms), 0.1, what)
 
 
 class _StandInMenu(ServiceInterface):

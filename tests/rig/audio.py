@@ -21,6 +21,8 @@ THRESHOLD = 0.04
 QUIET = 0.35
 # A match below this correlation is not that clip.
 MIN_SCORE = 0.8
+# A clip heard as it is (nothing cut, no gap or noise in it) matches at least this well.
+WHOLE_SCORE = 0.95
 # A clip's first loud sample in the recording may come a little before or, when its first
 # syllable is faint, well after where the clip's own first loud sample says: the match looks
 # for the clip's start this far around the recording's first loud sample.
@@ -176,6 +178,67 @@ def best_lag(x, ref):
     return k, float(ncc[k])
 
 
+# A loaded sound server now and then misses a cycle of its graph, and what follows comes out a
+# period (5 to 10 ms) later, paplay's streams as much as ours. Matched piece by piece, each piece
+# looked for near where the last one lay, such a slip costs a clip nothing; a gap, a cut or a
+# burst of the player's still does.
+PIECE = RATE // 20
+SLIP = RATE * 15 // 1000
+
+
+class Track:
+    """Where each piece of a clip lies in a recording, against where the clip as a whole was put:
+    lags[i] (samples) and scores[i] for the piece at offsets[i]; near-silent pieces are left out."""
+
+    def __init__(self, offsets, lags, scores, weights):
+        self.offsets, self.lags, self.scores, self.weights = offsets, lags, scores, weights
+
+    @property
+    def score(self):
+        """The pieces' correlations, weighted by their energy."""
+        return float(np.dot(self.scores, self.weights) / max(np.sum(self.weights), 1e-12))
+
+    def steps(self):
+        return np.diff(self.lags) if len(self.lags) > 1 else np.zeros(0)
+
+    def slips(self, least=RATE // 500):
+        """The total of the lag's jumps of at least `least` samples forward (the clip came out
+        later: a missed cycle), and backward (part of it never came out)."""
+        st = self.steps()
+        return int(st[st >= least].sum()), int(-st[st <= -least].sum())
+
+    def drift(self, least=RATE // 500):
+        """How far the lag slid between the first piece and the last, jumps left out."""
+        if len(self.lags) < 2:
+            return 0
+        st = self.steps()
+        return int(st[np.abs(st) < least].sum())
+
+
+def track(x, start, ref, floor):
+    """The Track of ref laid at start in x. Pieces quieter (RMS) than floor are left out."""
+    offsets, lags, scores, weights = [], [], [], []
+    lag = 0
+    for i in range(0, len(ref) - PIECE + 1, PIECE):
+        piece = ref[i : i + PIECE]
+        energy = float(np.dot(piece, piece))
+        if np.sqrt(energy / PIECE) < floor:
+            continue
+        lo = max(0, start + i + lag - SLIP)
+        hi = min(len(x), start + i + lag + PIECE + SLIP)
+        if hi - lo < PIECE:
+            k, c = lo - start - i, 0.0
+        else:
+            k, c = best_lag(x[lo:hi], piece)
+            k += lo - start - i
+        lag = k
+        offsets.append(i)
+        lags.append(k)
+        scores.append(c)
+        weights.append(energy)
+    return Track(np.array(offsets), np.array(lags), np.array(scores), np.array(weights))
+
+
 class Template:
     """A clip as the matcher and the timing see it: its Wave, and its samples at the sink's rate."""
 
@@ -202,7 +265,7 @@ def _longest_gap(x):
 class Heard:
     """One clip found in a recording: its name, where it lies (samples), how sure the match is."""
 
-    def __init__(self, name, start, end, score, runner_up):
+    def __init__(self, name, start, end, score, runner_up, late=0, lost=0):
         self.name, self.start, self.end, self.score, self.runner_up = (
             name,
             start,
@@ -210,6 +273,8 @@ class Heard:
             score,
             runner_up,
         )
+        # Samples by which the server's missed cycles delayed its end, and never played.
+        self.late, self.lost = late, lost
 
     def __repr__(self):
         where = f"{self.start / RATE:.2f}s-{self.end / RATE:.2f}s"
@@ -266,6 +331,19 @@ class Library:
                 out[t.name] = (float(ncc[best]), lo + best)
         return out
 
+    def _slip_tolerant(self, x, ranked, score):
+        """(name, score, start, how much later its end came, slips forward, backward) of the best
+        of the ranked candidates matched piece by piece; the first candidate's whole match if none
+        does better."""
+        best = (ranked[0][0], score, ranked[0][1][1], 0, 0, 0)
+        for name, (_, start) in ranked:
+            t = self[name]
+            tr = track(x, start, t.body, 0.05 * float(np.max(np.abs(t.body))))
+            if len(tr.lags) and tr.score > best[1]:
+                first, last = int(tr.lags[0]), int(tr.lags[-1])
+                best = (name, tr.score, start + first, last - first, *tr.slips())
+        return best
+
     def identify(self, x):
         """Every clip heard in x, in order; a sound that matches no clip has the name None."""
         found = []
@@ -277,12 +355,16 @@ class Library:
             onset = pos + int(idx[0])
             ranked = sorted(self.scores(x, onset, pos).items(), key=lambda kv: -kv[1][0])
             (name, (score, start)), runner = ranked[0], ranked[1] if len(ranked) > 1 else None
+            slipped, late, lost = 0, 0, 0
+            if score < WHOLE_SCORE:
+                # Matched whole, a clip the server let slip scores low; piece by piece it does not.
+                name, score, start, slipped, late, lost = self._slip_tolerant(x, ranked[:3], score)
             if score >= MIN_SCORE:
                 t = self[name]
                 # The clip's quiet tail is part of it: the sound server may lift a faint sample
                 # of it over the threshold, and nothing else can play before the clip is over.
-                end = start + len(t.samples) - t.onset
-                found.append(Heard(t.name, start, end, score, runner))
+                end = start + len(t.samples) - t.onset + slipped
+                found.append(Heard(t.name, start, end, score, runner, late, lost))
                 pos = end + _TAIL
             else:
                 # Not a clip: report the stretch up to the next real silence.

@@ -9,7 +9,7 @@ from dataclasses import dataclass
 
 import numpy as np
 
-from .audio import RATE, Library, best_lag, loud
+from .audio import RATE, Library, best_lag, loud, track
 from .sound import KINDS
 
 _REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -19,11 +19,14 @@ _NS = 1_000_000_000
 
 @dataclass
 class Play:
-    correlation: float  # of the recording with the clip, where it fits best
+    correlation: float  # of the recording with the clip, piece by piece where each fits best
     start_latency_ms: float  # from the call to the clip's first sample at the sink
     return_after_end_ms: float  # from its last sample to the return
     length_err_ms: float  # how much longer the sound lasted than the clip's own
-    drift_ms: float  # how far its last quarter slid against its first
+    drift_ms: float  # how far its last piece slid against its first, slips left out
+    slip_ms: float  # how much later the rest came, summed over the server's missed cycles
+    lost_ms: float  # how much of it never came out (the rest came that much early)
+    dropped_ms: float  # how much the recording itself lost meanwhile (not counted in lost_ms)
     mismatch_ms: float  # how much of the clip's sound came out wrong (a gap, noise, a burst)
     tail_peak: float  # the loudest sample in the TAIL after the clip's last one (a click)
 
@@ -49,51 +52,62 @@ def analyse(recorder, clip, call_ns, return_ns):
     region = samples[a:b]
     if len(region) < len(ref):
         raise RuntimeError(f"{clip.name}: the recording does not cover the play")
-    k, corr = best_lag(region, ref)
-    start_ns = t0 + (a + k) * _NS // RATE
-    end_ns = start_ns + round(clip.seconds * 1e9)
-
-    # Length of what is above a small level, heard against the clip's own.
+    k, _ = best_lag(region, ref)
+    base = a + k
     level = 0.05 * np.max(np.abs(ref))
+    tr = track(samples, base, ref, level)
+    if len(tr.lags) == 0:
+        raise RuntimeError(f"{clip.name}: silent")
+    later, lost = tr.slips()
+    # The recorder's own stream can miss a cycle on a loaded machine: the recording then lacks a
+    # stretch, which looks like a cut, and what follows carries a later offset against the clock.
+    try:
+        dropped = recorder.offset_near(
+            return_ns / _NS, return_ns / _NS + 0.5
+        ) - recorder.offset_near(call_ns / _NS - 0.5, call_ns / _NS)
+    except RuntimeError:  # no chunk came in one of the stretches
+        dropped = 0.0
+    dropped = max(0, round(dropped * RATE))
+    # Lag estimates of pieces wobble by a sample or two.
+    lost = max(0, lost - dropped - RATE // 1000)
+    first, last = int(tr.lags[0]), int(tr.lags[-1])
+    start_ns = t0 + (base + first) * _NS // RATE
+    # Its last sample is heard as much later as the server let it slip.
+    end_ns = start_ns + round(clip.seconds * 1e9) + (last - first) * _NS // RATE
+
+    # Length of what is above a small level, heard against the clip's own and its slips.
     ref_act = _active(ref, level)
     pad = RATE // 10
-    lo = max(0, a + k - pad)
-    rec_act = _active(samples[lo : a + k + len(ref) + pad], level)
+    lo = max(0, base + first - pad)
+    rec_act = _active(samples[lo : base + last + len(ref) + pad], level)
     if ref_act is None or rec_act is None:
         raise RuntimeError(f"{clip.name}: silent")
-    rec_act = (rec_act[0] + lo - (a + k), rec_act[1] + lo - (a + k))  # relative to the clip
-    length_err_ms = ((rec_act[1] - rec_act[0]) - (ref_act[1] - ref_act[0])) * 1000 / RATE
+    rec_len = rec_act[1] - rec_act[0]
+    length_err_ms = (rec_len - (ref_act[1] - ref_act[0]) - later) * 1000 / RATE
 
-    # Drift: the first and the last quarter of the sound, each matched on its own near the global
-    # offset. A clip played at a wrong rate (11025 for 11127) slides by milliseconds over its
-    # length.
-    q = (ref_act[1] - ref_act[0]) // 4
-    slack = RATE // 100
-    lags = []
-    for begin in (ref_act[0], ref_act[1] - q):
-        lo = max(0, a + k + begin - slack)
-        lk, _ = best_lag(samples[lo : a + k + begin + q + slack], ref[begin : begin + q])
-        lags.append(lo + lk - (a + k + begin))
-    drift_ms = (lags[1] - lags[0]) * 1000 / RATE
-
-    # Window by window, where the clip is not near silence the recording must carry about its
-    # energy: a gap is far below it, a burst of full-scale bytes far above.
-    x = samples[a + k : a + k + len(ref)]
+    # Window by window, where the clip is not near silence the recording (where its piece lies)
+    # must carry about its energy: a gap is far below it, a burst of full-scale bytes far above.
     floor = 0.02 * np.max(np.abs(ref))
     bad = 0
     for i in range(0, len(ref) - _WINDOW + 1, _WINDOW):
+        p = max(0, int(np.searchsorted(tr.offsets, i, side="right")) - 1)
+        at = base + int(tr.lags[p]) + i
         want = np.sqrt(np.mean(ref[i : i + _WINDOW] ** 2))
-        got = np.sqrt(np.mean(x[i : i + _WINDOW] ** 2))
+        got = np.sqrt(np.mean(samples[max(0, at) : at + _WINDOW] ** 2)) if at >= 0 else 0.0
         if want > floor and not 0.5 * want <= got <= 2 * want + floor:
             bad += 1
-    tail = samples[a + k + len(ref) : a + k + len(ref) + int(TAIL * RATE)]
+    tail_at = base + last + len(ref)
+    tail = samples[tail_at : tail_at + int(TAIL * RATE)]
 
     return Play(
-        correlation=corr,
+        correlation=tr.score,
         start_latency_ms=(start_ns - call_ns) / 1e6,
         return_after_end_ms=(return_ns - end_ns) / 1e6,
         length_err_ms=length_err_ms,
-        drift_ms=drift_ms,
+        drift_ms=tr.drift() * 1000 / RATE,
+        slip_ms=later * 1000 / RATE,
+        lost_ms=lost * 1000 / RATE,
+        dropped_ms=dropped * 1000 / RATE,
         mismatch_ms=bad * _WINDOW * 1000 / RATE,
         tail_peak=float(np.max(np.abs(tail))) if len(tail) else 0.0,
     )
