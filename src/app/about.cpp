@@ -13,7 +13,7 @@ namespace {
 
 // The about box's faces: free families from Debian's fonts-dejavu-core and fonts-urw-base35,
 // each chosen for the look its labels need.
-constexpr const char* kTitleFace = "DejaVu Sans";   // set bold: a heavy, round display face
+constexpr const char* kTitleFace = "DejaVu Sans";   // a round display face, large
 constexpr const char* kDisplayFace = "URW Gothic";  // a wide geometric face
 constexpr const char* kScriptFace = "Z003";         // a calligraphic script
 constexpr const char* kSansFace = "DejaVu Sans";    // a compact humanist sans
@@ -30,7 +30,7 @@ struct LabelRow {
 };
 
 constexpr LabelRow kLabels[] = {
-    {&TForm2::Label1, 32, 11, 248, kTitleFace, 35, true, "Blatherby"},
+    {&TForm2::Label1, 32, 11, 248, kTitleFace, 35, false, "Blatherby"},
     {&TForm2::Label2, 32, 48, 256, kScriptFace, 13, true, "by Ada Pennywhistle and Tom Larkspur"},
     {&TForm2::Label3, 49, 85, 221, kSansFace, 11, true, "The sounds and pictures belong to"},
     {&TForm2::Label4, 64, 98, 193, kSansFace, 11, true, "their makers, with our thanks."},

@@ -33,8 +33,14 @@ void TApplication::FocusEntered(TForm& form) {
 }
 
 void TApplication::BringToForeground(TForm& form) {
-  if (form.Visible() && form.Native()) form.Native()->Raise();
-  // A hidden form takes the focus too: the rule runs, whatever the desktop makes of it.
+  if (form.Visible() && form.Native()) {
+    form.Native()->Raise();
+  } else if (focused_ != &form) {
+    // A hidden form takes the focus too and the rule runs; a hidden window cannot hold the
+    // keyboard focus, so the shown one that had it must let it go, or the user's next click
+    // into it would bring no focus-in and the layer would keep a focus the desktop has not.
+    backend_.ReleaseKeyboardFocus();
+  }
   FocusEntered(form);
 }
 

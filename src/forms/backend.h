@@ -121,6 +121,11 @@ class Backend {
   // read from the items each time.
   virtual TMenuItem* PopupMenu(const TMenuItem& root, Point screen, TPopupAlignment alignment) = 0;
 
+  // A hidden form of the program took the focus: a shown window of the program that has the
+  // keyboard focus gives it up, so that the desktop reports the focus entering it again when the
+  // user comes back to it. The focus of other programs' windows is left alone.
+  virtual void ReleaseKeyboardFocus() = 0;
+
   virtual Size ScreenSize() = 0;
   virtual Point CursorPos() = 0;
   virtual Size TextExtent(const TFont& font, std::string_view text) = 0;

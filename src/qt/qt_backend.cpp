@@ -141,6 +141,11 @@ forms::TMenuItem* QtBackend::PopupMenu(const forms::TMenuItem& root, forms::Poin
   return it == leaves.end() ? nullptr : it->second;
 }
 
+void QtBackend::ReleaseKeyboardFocus() {
+  // Only a window of ours that Qt sees active has the X focus to give up.
+  if (QApplication::activeWindow()) x11::DropInputFocus();
+}
+
 forms::Size QtBackend::ScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};

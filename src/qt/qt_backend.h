@@ -27,6 +27,7 @@ class QtBackend final : public forms::Backend {
   std::unique_ptr<forms::NativeTray> CreateTray(forms::TraySink& sink) override;
   forms::TMenuItem* PopupMenu(const forms::TMenuItem& root, forms::Point screen,
                               forms::TPopupAlignment alignment) override;
+  void ReleaseKeyboardFocus() override;
   forms::Size ScreenSize() override;
   forms::Point CursorPos() override;
   forms::Size TextExtent(const forms::TFont& font, std::string_view text) override;

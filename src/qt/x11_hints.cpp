@@ -284,6 +284,13 @@ bool SelectMore(WindowId w, std::uint32_t mask) {
   return !failed;
 }
 
+void DropInputFocus() {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+  xcb_flush(c);
+}
+
 bool Unmapped(WindowId w) {
   xcb_connection_t* c = Connection();
   if (!c) return false;

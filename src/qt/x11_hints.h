@@ -62,6 +62,10 @@ std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs = 100);
 // withdrawn state, so that properties set for the next map are not dropped by its clean-up.
 void WaitUntilWithdrawn(WindowId w, int waitMs = 100);
 
+// Takes the keyboard focus away from whichever window has it: keys go nowhere until the window
+// manager or the user gives it to a window again.
+void DropInputFocus();
+
 // Adds to the events this program selects on another program's window (or the root), keeping
 // what Qt selected there. False when the window is gone.
 bool SelectMore(WindowId w, std::uint32_t mask);

@@ -58,6 +58,10 @@ class SimCanvas : public forms::Canvas {
 
 // ---- SimWindow ----
 
+SimWindow::~SimWindow() {
+  if (backend_.keyboardFocus == this) backend_.keyboardFocus = nullptr;
+}
+
 void SimWindow::SetClientSize(Size size) {
   client = size;
   pixels.assign(static_cast<std::size_t>(size.width * size.height), 0);
@@ -76,11 +80,13 @@ void SimWindow::Show() {
   if (!skipTaskbar) skipTaskbarAtEveryMap = false;
   mapped = true;
   ++maps;
+  backend_.keyboardFocus = this;
   backend_.Note("show " + caption);
 }
 
 void SimWindow::Hide() {
   mapped = false;
+  if (backend_.keyboardFocus == this) backend_.keyboardFocus = nullptr;
   backend_.Note("hide " + caption);
 }
 
@@ -298,6 +304,19 @@ void SimBackend::CloseRequest(forms::NativeWindow* w) {
 
 void SimBackend::FocusIn(forms::NativeWindow* w) {
   Of(w).sink().NativeFocusIn();
+}
+
+void SimBackend::ClickFrame(forms::NativeWindow* w) {
+  SimWindow& window = Of(w);
+  if (!window.mapped || keyboardFocus == &window) return;
+  keyboardFocus = &window;
+  window.sink().NativeFocusIn();
+}
+
+void SimBackend::ReleaseKeyboardFocus() {
+  if (!keyboardFocus) return;
+  keyboardFocus = nullptr;
+  Note("release focus");
 }
 
 void SimBackend::Tray(forms::TrayAction action) {

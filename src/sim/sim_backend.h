@@ -43,6 +43,7 @@ class SimWindow : public forms::NativeWindow {
   // The simulated frame: a 3-pixel border and a 20-pixel caption bar.
   static constexpr int kBorder = 3, kCaption = 20;
   SimWindow(SimBackend& backend, forms::WindowSink& sink) : backend_(backend), sink_(sink) {}
+  ~SimWindow() override;
 
   void SetCaption(std::string_view caption) override { this->caption = caption; }
   void SetClientSize(forms::Size size) override;
@@ -140,6 +141,7 @@ class SimBackend : public forms::Backend {
   std::unique_ptr<forms::NativeTray> CreateTray(forms::TraySink& sink) override;
   forms::TMenuItem* PopupMenu(const forms::TMenuItem& root, forms::Point screen,
                               forms::TPopupAlignment alignment) override;
+  void ReleaseKeyboardFocus() override;
   forms::Size ScreenSize() override { return screen; }
   forms::Point CursorPos() override { return cursor; }
   forms::Size TextExtent(const forms::TFont& font, std::string_view text) override;
@@ -168,7 +170,11 @@ class SimBackend : public forms::Backend {
   void RightClick(forms::NativeWindow* w, forms::Point client);
   void ContextKey(forms::NativeWindow* w, forms::TShiftState shift = {});
   void CloseRequest(forms::NativeWindow* w);
+  // A focus-in as the desktop sends it, however late or stale.
   void FocusIn(forms::NativeWindow* w);
+  // The user clicks a window's frame (its title bar): the desktop gives it the keyboard focus,
+  // and reports that only when it did not have the focus already.
+  void ClickFrame(forms::NativeWindow* w);
   void Tray(forms::TrayAction action);
   // The notification area takes the icon or goes away (the icon must exist).
   void TrayPlaced(bool placed);
@@ -194,6 +200,9 @@ class SimBackend : public forms::Backend {
   std::vector<std::string> messages;
   std::vector<SimWindow*> windows;
   SimTray* tray = nullptr;
+  // The window with the keyboard focus as the desktop sees it (a newly mapped one takes it);
+  // nullptr when no window of the program has it.
+  SimWindow* keyboardFocus = nullptr;
 
   forms::Size screen{1024, 768};
   forms::Point cursor{600, 400};

@@ -204,6 +204,40 @@ class TrayWindowCommands(Commands):
             self.desktop.task_buttons(), [], "expected no task button after Restore; one appeared"
         )
 
+    def test_a_tray_press_while_the_about_box_has_the_focus_activates_each_time_round(self):
+        """Each time the user has clicked the box's title bar, the box is the focused window: the
+        next right press on the tray icon gives the focus to the main window, which plays a
+        random clip before the menu opens."""
+        w, _, _ = self.start_program()
+        self.open_from_window(w)
+        self.choose(["About Program"])
+        box = self.wait_for(self.program.about_window, 5)
+        if not box:
+            self.fail("expected the about box after About Program")
+        icon = self.wait_for(self.program.tray_icon, 5)
+        if not icon:
+            self.fail("expected the program's icon in the tray within 5 s; there is none")
+        ix, iy, iw, ih = self.program.client_rect(icon)
+        for round in ("first", "second", "third"):
+            with self.subTest(round=round):
+                if round != "first":
+                    # The title bar: the frame's top, halfway along.
+                    bx, by, bw, _ = self.program.outer_rect(box)
+                    top = self.program.frame_extents(box)[2]
+                    self.program.move_to(bx + bw // 2, by + max(1, top // 2))
+                    self.program.click()
+                    time.sleep(0.3)  # the window manager hands the focus over
+                since = self.mark()
+                self.program.move_to(ix + iw // 2, iy + ih // 2)
+                self.program.press(3)
+                # The clip plays first, whole, and only then does the menu open.
+                self.wait_sound(since, 5, f"a clip on the {round} tray press with the box focused")
+                if not self.wait_for(self.program.menus, 20):
+                    self.fail(f"expected the menu after the clip of the {round} press")
+                self.program.release(3)
+                self.expect_one_clip(since, f"the {round} tray press with the box focused")
+                self.close_menu(f"after the {round} press")
+
 
 if __name__ == "__main__":
     main()

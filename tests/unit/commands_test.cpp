@@ -337,12 +337,20 @@ TEST_F(CommandsTest, TheTrayRunsTheActivationOnlyWhileTheAboutBoxHasTheFocus) {
       if (log[i].starts_with("play ")) activationAt = i + 1;
     }
   });
-  sim.Post(press);                               // the main window has it now
-  sim.Post([&] { sim.FocusIn(f2->Native()); });  // the user clicks into the box
-  sim.Post(press);                               // so the next press activates again
+  sim.Post(press);  // the main window has it now
+  // The user clicks the box's title bar, twice round: the desktop reports the focus entering the
+  // box only because the box gave it up when the hidden window took it.
+  for (int round = 0; round < 2; ++round) {
+    sim.Post([&] { sim.ClickFrame(f2->Native()); });
+    sim.Post(press);  // so the next press activates again
+  }
+  sim.Post([&] { sim.ClickFrame(f2->Native()); });
+  sim.Post([&] { sim.ClickFrame(f2->Native()); });  // it has the focus: nothing to report
+  sim.Post(press);
+  sim.Post(press);
   sim.Post([&] { sim.CloseRequest(f2->Native()); });
   Choose("AboutProgram1");
-  EXPECT_EQ(playsAfterPress, (std::vector<std::size_t>{2, 2, 3}));
+  EXPECT_EQ(playsAfterPress, (std::vector<std::size_t>{2, 2, 3, 4, 5, 5}));
   EXPECT_GT(activationAt, 0u);
   EXPECT_LT(activationAt, menuAt);
   // What the activation leaves: timer stopped, mark kept, histories reset.
@@ -412,6 +420,16 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   EXPECT_EQ(f2->Label1.Caption(), "Blatherby");
   EXPECT_EQ(f2->Label9.Caption(), "Look for updates to this program at:");
   EXPECT_EQ(f2->Label11.Caption(), "Version 1.1");
+  // Character heights and weights; the title is regular.
+  const std::vector<std::pair<int, bool>> faces = {{35, false}, {13, true}, {11, true}, {11, true},
+                                                   {11, true},  {11, true}, {11, true}, {11, false},
+                                                   {19, false}, {11, true}, {11, true}};
+  std::vector<std::pair<int, bool>> seen;
+  for (auto* c : f2->Controls()) {
+    const auto& font = dynamic_cast<forms::TLabel&>(*c).Font;
+    seen.emplace_back(font.Height, font.Bold);
+  }
+  EXPECT_EQ(seen, faces);
 
   for (auto* c : f2->Controls()) {
     SCOPED_TRACE(c->Name());
