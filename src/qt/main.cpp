@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "app/Rumbold.h"
+#include "app_id.h"
 #include "pulse/system_audio_out.h"
 #include "qt/qt_backend.h"
+#include "qt/qt_text.h"
 #include "qt/x11_hints.h"
 #include "sound/audio_out.h"
 
@@ -42,8 +44,11 @@ int main(int argc, char** argv) {
   static int qtArgc = 1;
   static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication application(qtArgc, qtArgv);
-  QApplication::setApplicationName(QStringLiteral("blatherby"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("blatherby"));
+  // The class in WM_CLASS of Qt's own windows (menus, message boxes, the tray icon's) and the
+  // tray item's id on D-Bus come from the application's name.
+  const QString appId = blrqt::FromUtf8(blr::kAppId);
+  QApplication::setApplicationName(appId);
+  QGuiApplication::setDesktopFileName(appId);
   QApplication::setQuitOnLastWindowClosed(false);
 
   pulse::SystemAudioOut audio;
