@@ -121,9 +121,7 @@ class InstallTree(unittest.TestCase):
     def test_metainfo_describes_the_program_for_software_centres(self):
         rel = f"share/metainfo/{APP_ID}.metainfo.xml"
         r = run("appstreamcli", "validate", "--no-net", path(rel))
-        problems = [
-            line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:", "I:")
-        ]
+        problems = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:", "I:")]
         self.assertTrue(
             r.returncode == 0 and not problems,
             f"expected appstreamcli validate --no-net to pass {rel} with no error, warning or "

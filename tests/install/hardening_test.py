@@ -24,9 +24,7 @@ class Hardening(unittest.TestCase):
 
     def test_relocations_are_read_only_and_bound_at_start(self):
         dynamic = readelf("--dynamic")
-        flags = " ".join(
-            line.split(")", 1)[1] for line in dynamic.splitlines() if "(FLAGS" in line
-        )
+        flags = " ".join(line.split(")", 1)[1] for line in dynamic.splitlines() if "(FLAGS" in line)
         self.assertTrue(
             "BIND_NOW" in flags or re.search(r"\bNOW\b", flags),
             f"expected BIND_NOW (-z now) in the dynamic section; its flags are {flags!r}",
