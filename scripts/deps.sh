@@ -46,9 +46,12 @@ BUILD_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libxcb1-dev libxcb
 # To run every test: GoogleTest, the desktop of the end-to-end tests (X server, window manager
 # with taskbar and tray, GNOME's compositor with XWayland, session bus and the tests' own
 # notification area on it, tools that drive it and look at it), the sound servers (PulseAudio;
-# PipeWire with WirePlumber and its PulseAudio service), the fuzzer.
+# PipeWire with WirePlumber and its PulseAudio service), the fuzzer, and what checks the install
+# and the package (the desktop entry's and AppStream's validators, man, readelf, dpkg-shlibdeps
+# for the package's dependencies, lintian).
 TEST_PACKAGES=(libgtest-dev xvfb xauth icewm mutter xwayland xdotool x11-utils x11-apps wmctrl
                imagemagick dbus-daemon dbus-bin python3-dbus-next x11-xserver-utils
                python3 python3-pil python3-numpy python3-xlib pulseaudio pulseaudio-utils sox
                pipewire pipewire-pulse wireplumber alsa-utils
-               clang-14 libclang-rt-14-dev clang-format black flake8)
+               clang-14 libclang-rt-14-dev clang-format black flake8
+               desktop-file-utils appstream man-db binutils dpkg-dev lintian)

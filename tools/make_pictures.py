@@ -1,8 +1,10 @@
 """Writes the cast portraits to resources/bitmap/<Picture>.bmp and the tray icon to
-resources/icon/MAINICON.ico, with our own writers so that every header field is chosen here.
-Usage: make_pictures.py RESOURCES_DIR [CONTACT_SHEET.png]
+resources/icon/MAINICON.ico, with our own writers so that every header field is chosen here; with
+--icons, the desktop's icons as well: <N>x<N>.png at every size of ICON_SIZES and scalable.svg.
+Usage: make_pictures.py RESOURCES_DIR [--icons DIR] [CONTACT_SHEET.png]
 """
 
+import math
 import os
 import struct
 import sys
@@ -76,50 +78,150 @@ def bmp(img, eight_bit):
     return head + info + table + pixels
 
 
-def draw_icon():
-    """A yellow speech bubble with a singing face and two sound waves: bold enough for 22 px."""
-    n = 32 * 8
+# The icon's design, in units of a 32-pixel icon: a yellow speech bubble with a singing face and
+# two sound waves, bold enough for 16 px.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ICON_SUPERSAMPLE = 8
+INK = (40, 28, 24)
+YELLOW = (255, 206, 40)
+MOUTH = (235, 90, 90)
+WAVE = (40, 120, 220)
+BUBBLE = spline(
+    [
+        (1.5, 12),
+        (3.2, 5),
+        (10.5, 1.8),
+        (18.5, 3.4),
+        (22.2, 10),
+        (20.8, 17.4),
+        (14.5, 21.6),
+        (9, 21.4),
+    ],
+    steps=16,
+)
+BUBBLE_CENTRE = (11.8, 11.6)
+TAIL = [(6.5, 19.2), (2.2, 29.6), (12.5, 21)]
+TAIL_INSIDE = [(7.2, 19.6), (3.9, 26.4), (11.4, 20.4)]
+EYE_X = (8.6, 15)
+EYE_TOP, EYE_BOTTOM, EYE_HALF_WIDTH = 6.6, 10.6, 1.5
+WAVE_CENTRE, WAVE_RADII, WAVE_WIDTH, WAVE_SWEEP = (22.4, 11.5), (4.6, 8.2), 2.1, 48
+
+
+def icon_shapes(size):
+    """The design as shapes in icon units, fitted to `size` pixels: below 32 px the eyes and the
+    waves sit on whole pixels and the outline is a pixel thick, so that they stay sharp instead
+    of turning to grey."""
+    grid = 32 / size
+    small = size < 32
+
+    def snap(v):
+        return round(v / grid) * grid if small else v
+
+    # The bubble's radius is about 10 units: the yellow inside it leaves a ring of `grid` at least.
+    outline = min(0.84, 1 - grid / 10) if small else 0.84
+    inner = [
+        (
+            BUBBLE_CENTRE[0] + (x - BUBBLE_CENTRE[0]) * outline,
+            BUBBLE_CENTRE[1] + (y - BUBBLE_CENTRE[1]) * outline,
+        )
+        for x, y in BUBBLE
+    ]
+    shapes = [
+        ("polygon", TAIL, INK),
+        ("polygon", BUBBLE, INK),
+        ("polygon", TAIL_INSIDE, YELLOW),
+        ("polygon", inner, YELLOW),
+    ]
+    for ex in EYE_X:
+        left, right = snap(ex - EYE_HALF_WIDTH), snap(ex + EYE_HALF_WIDTH)
+        right = max(right, left + grid)
+        shapes.append(("ellipse", (left, snap(EYE_TOP), right, snap(EYE_BOTTOM)), INK))
+    # A mouth open in song.
+    shapes.append(("chord", (7.2, 9.6, 16.4, 18.4), 0, 180, INK))
+    shapes.append(("chord", (9.4, 14.6, 14.2, 17.6), 180, 360, MOUTH))
+    cx, cy = WAVE_CENTRE
+    radii, width = WAVE_RADII, WAVE_WIDTH
+    if small:
+        # Whole pixels for each wave and for the gap between them, which must not close up.
+        width = max(1, round(WAVE_WIDTH / grid)) * grid
+        gap = max(1, round((WAVE_RADII[1] - WAVE_RADII[0] - WAVE_WIDTH) / grid)) * grid
+        first = snap(cx + WAVE_RADII[0]) - cx
+        radii = (first, first + gap + width)
+    for r in radii:
+        shapes.append(
+            ("arc", (cx - r, cy - r, cx + r, cy + r), -WAVE_SWEEP, WAVE_SWEEP, width, WAVE)
+        )
+    return shapes
+
+
+def draw_icon(size=32):
+    """The icon drawn for `size` pixels: at eight times that size, then reduced."""
+    n = size * ICON_SUPERSAMPLE
     img = Image.new("RGBA", (n, n), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
     k = n / 32
-    ink = (40, 28, 24, 255)
 
-    def pts(ps):
-        return [(x * k, y * k) for x, y in ps]
+    def box(b):
+        return [b[0] * k, b[1] * k, b[2] * k, b[3] * k]
 
-    bubble = spline(
-        [
-            (1.5, 12),
-            (3.2, 5),
-            (10.5, 1.8),
-            (18.5, 3.4),
-            (22.2, 10),
-            (20.8, 17.4),
-            (14.5, 21.6),
-            (9, 21.4),
-        ],
-        steps=16,
-    )
-    centre = (11.8, 11.6)
-    tail = [(6.5, 19.2), (2.2, 29.6), (12.5, 21)]
-    yellow = (255, 206, 40, 255)
-    d.polygon(pts(tail), fill=ink)
-    d.polygon(pts(bubble), fill=ink)
-    inner = [
-        (centre[0] + (x - centre[0]) * 0.84, centre[1] + (y - centre[1]) * 0.84) for x, y in bubble
-    ]
-    d.polygon(pts([(7.2, 19.6), (3.9, 26.4), (11.4, 20.4)]), fill=yellow)
-    d.polygon(pts(inner), fill=yellow)
-    # Eyes, and a mouth open in song.
-    for ex in (8.6, 15):
-        d.ellipse(pts([(ex - 1.5, 6.6), (ex + 1.5, 10.6)]), fill=ink)
-    d.chord(pts([(7.2, 9.6), (16.4, 18.4)]), 0, 180, fill=ink)
-    d.chord(pts([(9.4, 14.6), (14.2, 17.6)]), 180, 360, fill=(235, 90, 90, 255))
-    # Sound waves to the right.
-    for r in (4.6, 8.2):
-        box = pts([(22.4 - r, 11.5 - r), (22.4 + r, 11.5 + r)])
-        d.arc(box, -48, 48, fill=(40, 120, 220, 255), width=round(2.1 * k))
-    return img.resize((32, 32), Image.LANCZOS)
+    for kind, *args in icon_shapes(size):
+        if kind == "polygon":
+            d.polygon([(x * k, y * k) for x, y in args[0]], fill=args[1] + (255,))
+        elif kind == "ellipse":
+            d.ellipse(box(args[0]), fill=args[1] + (255,))
+        elif kind == "chord":
+            d.chord(box(args[0]), args[1], args[2], fill=args[3] + (255,))
+        else:
+            d.arc(box(args[0]), args[1], args[2], fill=args[4] + (255,), width=round(args[3] * k))
+    # A box filter's edges do not ring, which shows at small sizes; Lanczos keeps large ones sharp.
+    if size < 32:
+        return img.reduce(ICON_SUPERSAMPLE)
+    return img.resize((size, size), Image.LANCZOS)
+
+
+def icon_svg():
+    """The same design as a scalable picture, with the shapes of the 32-pixel icon."""
+
+    def num(v):
+        return f"{v:.3f}".rstrip("0").rstrip(".")
+
+    def colour(c):
+        return "#%02x%02x%02x" % c
+
+    def point(cx, cy, rx, ry, degrees):
+        a = math.radians(degrees)
+        return f"{num(cx + rx * math.cos(a))},{num(cy + ry * math.sin(a))}"
+
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">']
+    for kind, *args in icon_shapes(32):
+        if kind == "polygon":
+            pts = " ".join(f"{num(x)},{num(y)}" for x, y in args[0])
+            out.append(f'<polygon points="{pts}" fill="{colour(args[1])}"/>')
+            continue
+        x0, y0, x1, y1 = args[0]
+        cx, cy, rx, ry = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2
+        if kind == "ellipse":
+            out.append(
+                f'<ellipse cx="{num(cx)}" cy="{num(cy)}" rx="{num(rx)}" ry="{num(ry)}" '
+                f'fill="{colour(args[1])}"/>'
+            )
+        elif kind == "chord":
+            start, end, fill = args[1:]
+            out.append(
+                f'<path d="M{point(cx, cy, rx, ry, start)} A{num(rx)},{num(ry)} 0 0 1 '
+                f'{point(cx, cy, rx, ry, end)} Z" fill="{colour(fill)}"/>'
+            )
+        else:
+            # The arc's stroke lies inside its box, as the pictures draw it.
+            start, end, width, stroke = args[1:]
+            rx, ry = rx - width / 2, ry - width / 2
+            out.append(
+                f'<path d="M{point(cx, cy, rx, ry, start)} A{num(rx)},{num(ry)} 0 0 1 '
+                f'{point(cx, cy, rx, ry, end)}" fill="none" stroke="{colour(stroke)}" '
+                f'stroke-width="{num(width)}"/>'
+            )
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
 
 
 def ico(img):
@@ -179,18 +281,29 @@ def contact_sheet(resources, path):
 
 
 def main():
-    resources = sys.argv[1]
+    args = sys.argv[1:]
+    icons = None
+    if "--icons" in args:
+        at = args.index("--icons")
+        icons = args[at + 1]
+        del args[at : at + 2]
+    resources = args[0]
     os.makedirs(os.path.join(resources, "bitmap"), exist_ok=True)
     os.makedirs(os.path.join(resources, "icon"), exist_ok=True)
     for name, draw in PORTRAITS.items():
         img = draw()
         with open(os.path.join(resources, "bitmap", f"{name}.bmp"), "wb") as f:
             f.write(bmp(img, name in EIGHT_BIT))
-    icon = draw_icon()
     with open(os.path.join(resources, "icon", "MAINICON.ico"), "wb") as f:
-        f.write(ico(icon))
-    if len(sys.argv) > 2:
-        contact_sheet(resources, sys.argv[2])
+        f.write(ico(draw_icon(32)))
+    if icons:
+        os.makedirs(icons, exist_ok=True)
+        for size in ICON_SIZES:
+            draw_icon(size).save(os.path.join(icons, f"{size}x{size}.png"))
+        with open(os.path.join(icons, "scalable.svg"), "w") as f:
+            f.write(icon_svg())
+    if len(args) > 1:
+        contact_sheet(resources, args[1])
 
 
 if __name__ == "__main__":

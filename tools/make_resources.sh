@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Regenerates everything under resources/ from scratch: the spoken clips (espeak-ng and sox), the
-# alert chime, the portraits and the icon, then checks every file. Running it again gives the same
-# bytes. Usage: tools/make_resources.sh [--build-tree DIR] [CONTACT_SHEET.png]
+# alert chime, the portraits and the icon, then checks every file; and the desktop's icons in
+# dist/icons/ from the same design as the icon. Running it again gives the same bytes. Usage: tools/make_resources.sh [--build-tree DIR] [CONTACT_SHEET.png]
 # The lines come from the catalogue_dump target, built in DIR (configured there if it is not yet)
 # or in a throwaway build tree.
 set -euo pipefail
 tools="$(cd "$(dirname "$0")" && pwd)"
 repo="$(dirname "$tools")"
 res="$repo/resources"
+icons="$repo/dist/icons"
 py=/usr/bin/python3  # Debian's, which has PIL
 tree=
 if [ "${1:-}" = --build-tree ]; then
@@ -37,6 +38,7 @@ for d in wave sound bitmap icon; do
   rm -rf "${res:?}/$d"
   mkdir -p "$res/$d"
 done
+rm -rf "$icons"
 "$py" "$tools/make_waves.py" "$res" < "$tmp/catalogue.tsv"
-"$py" "$tools/make_pictures.py" "$res" ${1:+"$1"}
+"$py" "$tools/make_pictures.py" "$res" --icons "$icons" ${1:+"$1"}
 "$py" "$tools/verify_resources.py" "$res" "$tmp/catalogue.tsv"

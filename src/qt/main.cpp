@@ -1,13 +1,16 @@
 // The program's entry: Qt on X11 (through XWayland under Wayland), sound on the desktop's sound
-// server or else ALSA, and the program itself. The command line is ignored.
+// server or else ALSA, and the program itself. The command line is ignored but for --help and
+// --version, which need no display.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/Rumbold.h"
+#include "app_id.h"
 #include "pulse/system_audio_out.h"
 #include "qt/qt_backend.h"
+#include "qt/qt_text.h"
 #include "qt/x11_hints.h"
 #include "sound/audio_out.h"
 
@@ -17,9 +20,37 @@ bool EnvNonEmpty(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
 }
+
+constexpr std::string_view kHelp =
+    "Usage: blatherby [--help | --version]\n"
+    "A small desktop sound toy: a tiny window on top of the others shows a cast member and plays\n"
+    "their lines, from its menu (right-click the window or the tray icon), on a double-click on\n"
+    "the picture, and on a timer.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Any other argument is ignored.\n";
+
+// The first of --help and --version on the line answers; nothing else on it counts.
+bool AnsweredCommandLine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg == "--help") {
+      std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+      return true;
+    }
+    if (arg == "--version") {
+      std::printf("blatherby %s\n", BLATHERBY_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredCommandLine(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   blrqt::PrepareEnvironment();
   // Qt aborts, dumping core, when it cannot reach the display: say so and leave instead. Only X11
   // (XWayland under Wayland) can keep the window on top and out of the taskbar, so a Wayland
@@ -42,8 +73,11 @@ int main(int argc, char** argv) {
   static int qtArgc = 1;
   static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication application(qtArgc, qtArgv);
-  QApplication::setApplicationName(QStringLiteral("blatherby"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("blatherby"));
+  // The class in WM_CLASS of Qt's own windows (menus, message boxes, the tray icon's) and the
+  // tray item's id on D-Bus come from the application's name.
+  const QString appId = blrqt::FromUtf8(blr::kAppId);
+  QApplication::setApplicationName(appId);
+  QGuiApplication::setDesktopFileName(appId);
   QApplication::setQuitOnLastWindowClosed(false);
 
   pulse::SystemAudioOut audio;

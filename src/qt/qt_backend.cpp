@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "forms/forms.h"
+#include "qt/app_icon.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_menu.h"
 #include "qt/qt_text.h"
@@ -60,6 +61,8 @@ void PrepareEnvironment() {
 }
 
 QtBackend::QtBackend() {
+  // Every window, the about box and message boxes too, for task switchers and frames.
+  QApplication::setWindowIcon(AppIcon());
   x11::TrackButtons();
   wakeup_.setSingleShot(true);
   wakeup_.setTimerType(Qt::PreciseTimer);

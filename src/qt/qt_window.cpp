@@ -12,6 +12,7 @@
 #include <cmath>
 #include <thread>
 
+#include "app_id.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
@@ -172,7 +173,8 @@ x11::WindowId QtWindow::Prepare() {
   if (!x11::Available()) return 0;
   const bool fresh = !widget_->testAttribute(Qt::WA_WState_Created);
   const x11::WindowId id = widget_->winId();
-  if (fresh) x11::SetWmClass(id, "blatherby", "Blatherby");
+  // The class is what the desktop entry's StartupWMClass names.
+  if (fresh) x11::SetWmClass(id, "blatherby", blr::kAppId);
   x11::SetMotifHints(id, frame_.captionButtons);
   return id;
 }

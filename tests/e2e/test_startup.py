@@ -32,7 +32,11 @@ class StartUp(Scenario):
             f"({ox}, {oy}) (extents {self.program.frame_extents(w)})",
         )
 
-        self.assertIn("blatherby", self.x.wm_class(w), "expected WM_CLASS to name blatherby")
+        self.assertEqual(
+            self.x.wm_class(w),
+            cat.WM_CLASS,
+            f"expected WM_CLASS {cat.WM_CLASS}; xprop shows {self.x.wm_class(w)}",
+        )
         self.note("xprop of the main window:\n" + self.program.xprop(w))
         missing = {
             "_NET_WM_STATE_ABOVE",

@@ -9,6 +9,9 @@ from dataclasses import dataclass
 CLIENT = (134, 105)
 ABOUT_CLIENT = (321, 242)
 CAPTION = "Blatherby"
+# The program's id (src/app_id.h): the class of its windows' WM_CLASS, as its desktop entry says.
+APP_ID = "org.blatherby.Blatherby"
+WM_CLASS = ["blatherby", APP_ID]
 ABOUT_CAPTION = "About Blatherby"
 ABOUT_CLIP = "rumbold11"
 END_PICTURE = "ImageEnd"

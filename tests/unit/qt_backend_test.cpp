@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "forms/forms.h"
+#include "qt/app_icon.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_menu.h"
@@ -481,6 +483,19 @@ TEST_F(WindowTest, RepaintNowPaintsAtOnceOnlyWhenShown) {
   window->Hide();
   window->RepaintNow();
   EXPECT_EQ(sink.paints, before + 1);
+}
+
+TEST_F(WindowTest, WindowsCarryTheIconAtEverySizeTheIconThemeGets) {
+  // The hicolor sizes that the install puts beside the program.
+  const QList<QSize> themeSizes = {{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                                   {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+  auto sorted = [](QList<QSize> sizes) {
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    return sizes;
+  };
+  EXPECT_EQ(sorted(blrqt::AppIcon().availableSizes()), themeSizes);
+  window->ShowAt(Point{10, 10});
+  EXPECT_EQ(sorted(Widget()->windowIcon().availableSizes()), themeSizes);
 }
 
 }  // namespace
