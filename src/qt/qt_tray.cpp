@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include "qt/app_icon.h"
 #include "qt/qt_text.h"
 #include "qt/sni_tray.h"
 #include "qt/xembed_tray.h"
@@ -63,7 +64,10 @@ void QtTray::ModalGuard::NativeTrayMenuChosen(const forms::TMenuItem& item) {
 }
 
 void QtTray::SetIcon(std::span<const std::byte> icoFile) {
-  const QIcon icon = IconFromIco(icoFile);
+  // Trays ask for sizes the icon file may lack (16, 22, 48 at 200 %): the program's own icon has
+  // its design drawn at each of them.
+  QIcon icon = AppIcon();
+  if (icon.isNull()) icon = IconFromIco(icoFile);
   sni_->SetIcon(icon);
   xembed_->SetIcon(icon);
 }

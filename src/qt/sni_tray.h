@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include "app_id.h"
 #include "forms/backend.h"
 #include "qt/dbus_menu.h"
 #include "qt/dbus_types.h"
+#include "qt/qt_text.h"
 #include "qt/task_queue.h"
 
 namespace blrqt {
@@ -48,8 +50,8 @@ class SniItem final : public QObject {
   void SetTip(const QString& tip);
 
   QString Category() const { return QStringLiteral("ApplicationStatus"); }
-  QString Id() const { return QStringLiteral("blatherby"); }
-  QString Title() const { return QStringLiteral("Blatherby"); }
+  QString Id() const { return FromUtf8(blr::kAppId); }
+  QString Title() const { return FromUtf8(blr::kAppName); }
   QString Status() const { return QStringLiteral("Active"); }
   int WindowId() const { return 0; }
   QString IconName() const { return {}; }
