@@ -91,6 +91,15 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t w, xcb_atom_t type,
                  reinterpret_cast<const char*>(&ev));
 }
 
+// The window's attributes; null when it is gone (the error stays here, out of Qt's log).
+Reply<xcb_get_window_attributes_reply_t> Attributes(xcb_connection_t* c, xcb_window_t w) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_window_attributes_reply_t> a(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
+  std::free(error);
+  return a;
+}
+
 void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -272,11 +281,7 @@ void WaitUntilWithdrawn(WindowId w, int waitMs) {
 bool SelectMore(WindowId w, std::uint32_t mask) {
   xcb_connection_t* c = Connection();
   if (!c) return false;
-  // The error stays here, out of Qt's log.
-  xcb_generic_error_t* error = nullptr;
-  Reply<xcb_get_window_attributes_reply_t> a(
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
-  std::free(error);
+  const auto a = Attributes(c, w);
   if (!a) return false;
   const std::uint32_t value = a->your_event_mask | mask;
   Reply<xcb_generic_error_t> failed(
@@ -294,10 +299,7 @@ void DropInputFocus() {
 bool Unmapped(WindowId w) {
   xcb_connection_t* c = Connection();
   if (!c) return false;
-  xcb_generic_error_t* error = nullptr;
-  Reply<xcb_get_window_attributes_reply_t> a(
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
-  std::free(error);
+  const auto a = Attributes(c, w);
   return a && a->map_state == XCB_MAP_STATE_UNMAPPED;
 }
 
