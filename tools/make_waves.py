@@ -1,124 +1,93 @@
 """Speaks every catalogue line into resources/wave/<resource>.wav and writes the alert chime.
 
 Reads the catalogue dump on standard input, of each row its first three fields: resource, cast
-member, line. espeak-ng speaks, sox colours, resamples and quantises (never dithering, so the bytes
-repeat), and riff.py lays the bytes out. Usage: make_waves.py RESOURCES_DIR < catalogue.tsv
+member, line. The engines speak (engines.py), sox resamples the speech to the clip's rate, and
+here it is levelled, dithered and quantised, the dither drawn from a generator seeded with the
+clip's name, so the bytes repeat; riff.py lays the bytes out.
+Usage: make_waves.py RESOURCES_DIR [--speech DIR] < catalogue.tsv
+With --speech, each clip's speech as synthesised, before it is fitted, goes to DIR/<resource>.wav.
 """
 
 import array
 import math
 import os
-import subprocess
+import random
 import sys
 import tempfile
 import wave
+import zlib
 
 import clip_table
+import engines
 import riff
-from voices import VOICES, performance
+from engines import F32, SPEECH_RATE, run
+from voices import VOICES, Pause, performance
 
-SPEECH_RATE = 22050  # espeak-ng's own output rate
 LEAD_S, TAIL_S, MIN_TAIL_S = 0.08, 0.22, 0.05
-SILENCE_THRESHOLD = 0.004
-TARGET_RMS = 0.16  # about -16 dBFS over the voiced part
-PEAK_CEILING = 0.84  # -1.5 dBFS before resampling, which can overshoot a little
+SILENCE_FLOOR = 0.005  # of the peak, about -46 dB: below it is the engine's silence
+FADE_S = 0.02
+TARGET_RMS = 0.2  # about -14 dBFS over the voiced part
+# TPDF dither moves a sample by less than one step either way, and rounding by half a step: a
+# peak this far below full scale keeps off the two end codes, so that a sample found on one
+# means the clip was clipped.
+HEADROOM_STEPS = 2.5
+PRESENCE_8BIT = ("gain", "-6", "treble", "+6")  # a shelf from 3 kHz; the gain makes room for it
 
 
-def run(cmd):
-    res = subprocess.run(cmd, capture_output=True)
-    err = res.stderr.decode(errors="replace")
-    if res.returncode != 0:
-        sys.exit(f"{cmd[0]} failed ({res.returncode}): {err}")
-    if "clip" in err.lower():
-        sys.exit(f"{cmd[0]} clipped: {err}")
-    return res.stdout
-
-
-def read_f32(path):
-    a = array.array("f")
-    with open(path, "rb") as f:
-        a.frombytes(f.read())
-    if sys.byteorder != "little":
-        a.byteswap()
-    return a
-
-
-def write_f32(path, samples):
-    a = array.array("f", samples)
-    if sys.byteorder != "little":
-        a.byteswap()
-    with open(path, "wb") as f:
-        f.write(a.tobytes())
-
-
-F32 = ["-t", "raw", "-e", "floating-point", "-b", "32", "-L", "-c", "1"]
-
-
-def check_voices(tmp):
-    """espeak-ng ignores a variant it cannot apply without a word: make sure each one counts."""
-
-    def sample(name):
-        out = os.path.join(tmp, "probe.wav")
-        run(["espeak-ng", "-v", name, "-w", out, "probe"])
-        with open(out, "rb") as f:
-            return f.read()
-
-    for cast, voice in VOICES.items():
-        base, _, variant = voice.espeak.partition("+")
-        if variant and sample(voice.espeak) == sample(base):
-            sys.exit(f"{cast}: espeak-ng does not apply variant {variant!r} to {base!r}")
-
-
-def speak(tmp, voice, ssml):
-    """The voice speaking the SSML, coloured, as floats at SPEECH_RATE with silence trimmed."""
-    spoken = os.path.join(tmp, "spoken.wav")
-    run(
-        [
-            "espeak-ng",
-            "-m",
-            "-v",
-            voice.espeak,
-            "-p",
-            str(voice.pitch),
-            "-s",
-            str(voice.speed),
-            "-a",
-            "100",
-            "-w",
-            spoken,
-            f"<speak>{ssml}</speak>",
-        ]
-    )
-    with wave.open(spoken) as w:
-        assert w.getframerate() == SPEECH_RATE and w.getnchannels() == 1
-    coloured = os.path.join(tmp, "coloured.f32")
-    run(["sox", "-D", spoken, *F32, coloured, *voice.sox])
-    return trim_silence(read_f32(coloured))
+def silence(frames):
+    return array.array("f", bytes(4 * frames))
 
 
 def trim_silence(s):
-    loud = [i for i, v in enumerate(s) if abs(v) > SILENCE_THRESHOLD]
+    floor = SILENCE_FLOOR * max(abs(v) for v in s)
+    loud = [i for i, v in enumerate(s) if abs(v) > floor]
     if not loud:
-        sys.exit("espeak-ng produced silence")
+        sys.exit("the engine produced silence")
     # Keep a few milliseconds around the voice so that soft onsets are not cut.
     margin = int(0.01 * SPEECH_RATE)
     return s[max(0, loud[0] - margin) : loud[-1] + margin + 1]
 
 
-def stretch(tmp, samples, factor):
-    """The same speech, factor times faster, pitch kept."""
-    src, dst = os.path.join(tmp, "fit-in.f32"), os.path.join(tmp, "fit-out.f32")
-    write_f32(src, samples)
-    run(["sox", "-D", *F32, "-r", str(SPEECH_RATE), src, *F32, dst, "tempo", "-s", f"{factor:.6f}"])
-    return trim_silence(read_f32(dst))
+def speech(tmp, voice, parts, scale):
+    """The parts of a performance spoken in turn, paces and pauses scale times as long."""
+    out = array.array("f")
+    for part in parts:
+        if isinstance(part, Pause):
+            out.extend(silence(round(part.seconds * scale * SPEECH_RATE)))
+        else:
+            out.extend(
+                trim_silence(engines.speak(tmp, voice, part.text, part.pace * scale, part.cents))
+            )
+    return out
 
 
-def level(samples):
-    """Gain that brings the voiced part to TARGET_RMS without passing PEAK_CEILING."""
-    voiced = [v for v in samples if abs(v) > 0.02]
-    rms = math.sqrt(sum(v * v for v in voiced) / len(voiced))
-    peak = max(abs(v) for v in samples)
-    return min(TARGET_RMS / rms, PEAK_CEILING / peak)
+def fitted_speech(tmp, name, voice, parts):
+    """The speech, spoken faster by the engine itself where the clip's length is fixed."""
+    spoken = speech(tmp, voice, parts, 1.0)
+    if name not in clip_table.FIXED_FRAMES:
+        return spoken
+    room = clip_table.FIXED_FRAMES[name] / clip_table.layout(name)["rate"] - LEAD_S - MIN_TAIL_S
+    scale = 1.0
+    for _ in range(6):
+        if len(spoken) / SPEECH_RATE <= room:
+            return spoken
+        # Engines do not shorten in proportion: aim a little short and try again.
+        scale *= room / (len(spoken) / SPEECH_RATE) * 0.98
+        spoken = speech(tmp, voice, parts, scale)
+    sys.exit(f"{name}: {len(spoken) / SPEECH_RATE:.2f} s of speech will not fit {room:.2f} s")
+
+
+def write_speech(path, samples):
+    """16-bit WAVE at SPEECH_RATE, turned down only if the colouring took it past full scale."""
+    scale = min(1.0, 0.99 / max(abs(v) for v in samples)) * 32767
+    pcm = array.array("h", (round(v * scale) for v in samples))
+    if sys.byteorder != "little":
+        pcm.byteswap()
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(SPEECH_RATE)
+        w.writeframes(pcm.tobytes())
 
 
 def frame_count(name, speech_s):
@@ -143,52 +112,61 @@ def frame_count(name, speech_s):
     return frames
 
 
-def render(tmp, name, cast, line):
+def resample(tmp, samples, rate, bits):
+    """SoX's very-high-quality resampler, from SPEECH_RATE to the clip's rate, as floats."""
+    src, dst = os.path.join(tmp, "fit-in.f32"), os.path.join(tmp, "fit-out.f32")
+    engines.write_f32(src, samples)
+    # 8-bit hiss is flat while speech falls away above a kilohertz or two: lifting the top
+    # keeps the upper formants, which carry the consonants, clear of it.
+    lift = PRESENCE_8BIT if bits == 8 else ()
+    run(["sox", "-D", *F32, "-r", str(SPEECH_RATE), src, *F32, dst, *lift, "rate", "-v", str(rate)])
+    return engines.read_f32(dst)
+
+
+def level(samples, bits):
+    """Gain that brings the voiced part to TARGET_RMS, its peak kept clear of the top code."""
+    peak = max(abs(v) for v in samples)
+    voiced = [v for v in samples if abs(v) > 0.03 * peak]
+    rms = math.sqrt(sum(v * v for v in voiced) / len(voiced))
+    full = 1 << (bits - 1)
+    return min(TARGET_RMS / rms, (full - HEADROOM_STEPS) / full / peak)
+
+
+def quantise(samples, bits, seed):
+    """PCM bytes with triangular dither. Digital silence stays silent: the lead, the air after
+    the speech and the pauses carry no hiss."""
+    rng = random.Random(seed)
+    full = 1 << (bits - 1)
+    codes = []
+    for v in samples:
+        x = v * full
+        if v != 0.0:
+            x += rng.random() - rng.random()
+        q = math.floor(x + 0.5)
+        assert -full < q < full - 1, (v, q)
+        codes.append(q)
+    if bits == 8:
+        return bytes(q + 128 for q in codes)
+    pcm = array.array("h", codes)
+    if sys.byteorder != "little":
+        pcm.byteswap()
+    return pcm.tobytes()
+
+
+def render(tmp, name, cast, line, speech_dir):
     lay = clip_table.layout(name)
     rate, bits = lay["rate"], lay["bits"]
-    voice = VOICES[cast]
-    speech = speak(tmp, voice, performance(name, line))
-    if name in clip_table.FIXED_FRAMES:
-        room = clip_table.FIXED_FRAMES[name] / rate - LEAD_S - MIN_TAIL_S
-        if len(speech) / SPEECH_RATE > room:
-            speech = stretch(tmp, speech, len(speech) / SPEECH_RATE / room * 1.01)
-    frames = frame_count(name, len(speech) / SPEECH_RATE)
-    gain = level(speech)
-    lead = [0.0] * round(LEAD_S * SPEECH_RATE)
-    src = os.path.join(tmp, "levelled.f32")
-    write_f32(src, lead + [v * gain for v in speech])
-    encoding = ["-e", "unsigned", "-b", "8"] if bits == 8 else ["-e", "signed", "-b", "16"]
-    pcm = run(
-        [
-            "sox",
-            "-D",
-            *F32,
-            "-r",
-            str(SPEECH_RATE),
-            src,
-            "-t",
-            "raw",
-            *encoding,
-            "-L",
-            "-c",
-            "1",
-            "-",
-            "rate",
-            "-v",
-            str(rate),
-            "pad",
-            "0",
-            "1",
-            "trim",
-            "0",
-            f"{frames}s",
-            "fade",
-            "t",
-            "0",
-            f"{frames}s",
-            "0.02",
-        ]
-    )
+    spoken = fitted_speech(tmp, name, VOICES[cast], performance(name, line))
+    if speech_dir:
+        write_speech(os.path.join(speech_dir, f"{name}.wav"), spoken)
+    frames = frame_count(name, len(spoken) / SPEECH_RATE)
+    fitted = resample(tmp, silence(round(LEAD_S * SPEECH_RATE)) + spoken, rate, bits)[:frames]
+    fitted.extend(silence(frames - len(fitted)))
+    fade = round(FADE_S * rate)
+    for i in range(fade):
+        fitted[frames - fade + i] *= (fade - 1 - i) / fade
+    gain = level(fitted, bits)
+    pcm = quantise([v * gain for v in fitted], bits, zlib.crc32(name.encode()))
     assert len(pcm) == frames * bits // 8, (name, len(pcm), frames)
     return riff.wave(
         pcm,
@@ -223,7 +201,14 @@ def chime():
 
 
 def main():
-    resources = sys.argv[1]
+    args = sys.argv[1:]
+    speech_dir = None
+    if "--speech" in args:
+        at = args.index("--speech")
+        speech_dir = args[at + 1]
+        del args[at : at + 2]
+        os.makedirs(speech_dir, exist_ok=True)
+    resources = args[0]
     rows = [line.rstrip("\n").split("\t") for line in sys.stdin if line.strip()]
     names = [r[0] for r in rows]
     if sorted(names) != sorted(clip_table.FORMAT):
@@ -231,9 +216,9 @@ def main():
     os.makedirs(os.path.join(resources, "wave"), exist_ok=True)
     os.makedirs(os.path.join(resources, "sound"), exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
-        check_voices(tmp)
+        engines.check_voices(tmp, VOICES)
         for name, cast, line, *_ in rows:
-            data = render(tmp, name, cast, line)
+            data = render(tmp, name, cast, line, speech_dir)
             with open(os.path.join(resources, "wave", f"{name}.wav"), "wb") as f:
                 f.write(data)
     with open(os.path.join(resources, "sound", "Alert.wav"), "wb") as f:

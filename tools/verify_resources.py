@@ -128,7 +128,10 @@ def check_clip(name, b, bits, rate):
         full = 32768
     peak = max(abs(v) for v in samples) / full
     rms = math.sqrt(sum(v * v for v in samples) / len(samples)) / full
-    need(0.3 < peak < 1.0, f"peak {peak:.2f}: too quiet or clipped")
+    need(peak > 0.3, f"peak {peak:.2f}: too quiet")
+    # The generator leaves a step or two of headroom: a sample on an end code was clipped.
+    rails = sum(1 for v in samples if v in (-full, full - 1))
+    need(rails == 0, f"{rails} samples on the end codes: clipped")
     edge = max(abs(v) for v in samples[-max(1, rate // 200) :]) / full
     need(edge < 0.05, f"ends with a click ({edge:.2f})")
     return dict(frames=frames, seconds=frames / rate, size=len(b), odd=odd, peak=peak, rms=rms)

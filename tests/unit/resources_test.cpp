@@ -251,6 +251,33 @@ TEST(ClipResources, TheSmallestLargestShortestAndLongestAreTheNamedOnes) {
   }
 }
 
+TEST(ClipResources, UseTheSampleRangeWithoutClipping) {
+  for (const ClipCase& c : kClips) {
+    SCOPED_TRACE(c.name);
+    const std::optional<res::Resource> r = res::Find("WAVE", c.name);
+    ASSERT_TRUE(r);
+    const std::optional<Riff> riff = ParseRiff(r->bytes);
+    ASSERT_TRUE(riff);
+    const Chunk* data = riff->Find("data");
+    ASSERT_TRUE(data);
+    const std::size_t align = static_cast<std::size_t>(c.bits / 8);
+    const std::int32_t full = c.bits == 8 ? 128 : 32768;
+    std::int32_t peak = 0;
+    int onEndCodes = 0;
+    for (std::size_t at = data->at; at + align <= data->at + data->size; at += align) {
+      const std::uint32_t raw = Le(r->bytes, at, c.bits / 8);
+      const std::int32_t v =
+          c.bits == 8 ? static_cast<std::int32_t>(raw) - 128 : static_cast<std::int16_t>(raw);
+      peak = std::max(peak, v < 0 ? -v : v);
+      if (v == -full || v == full - 1) ++onEndCodes;
+    }
+    // The generator keeps the loudest sample a step or two inside the range: one on an end code
+    // was clipped.
+    EXPECT_EQ(onEndCodes, 0);
+    EXPECT_GT(peak, full * 3 / 10) << "too quiet";
+  }
+}
+
 TEST(ClipResources, ExactlyTheClipsAreCompiledInAndAllInUsEnglish) {
   std::set<std::string> expected, found;
   for (const ClipCase& c : kClips) expected.insert(Upper(c.name));
