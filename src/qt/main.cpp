@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   static char fallbackName[] = "blatherby";
   static int qtArgc = 1;
   static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
-  QApplication application(qtArgc, qtArgv);
+  blrqt::QtApplication application(qtArgc, qtArgv);
   // The class in WM_CLASS of Qt's own windows (menus, message boxes, the tray icon's) and the
   // tray item's id on D-Bus come from the application's name.
   const QString appId = blrqt::FromUtf8(blr::kAppId);

@@ -132,6 +132,12 @@ std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) 
   return std::make_unique<QtTray>(sink);
 }
 
+bool QtApplication::notify(QObject* receiver, QEvent* event) {
+  if (event->type() == QEvent::ApplicationDeactivate && QApplication::activePopupWidget())
+    return QGuiApplication::notify(receiver, event);
+  return QApplication::notify(receiver, event);
+}
+
 forms::TMenuItem* QtBackend::PopupMenu(const forms::TMenuItem& root, forms::Point screen,
                                        forms::TPopupAlignment alignment) {
   QMenu menu;

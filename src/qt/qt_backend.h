@@ -2,6 +2,7 @@
 // one wake-up, the event loop, message boxes, and the session's end (signals, session manager).
 #pragma once
 
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
@@ -15,6 +16,17 @@ namespace blrqt {
 // X display is there (keep-above and skip-taskbar need it), one device pixel per pixel, and the
 // program's name in WM_CLASS.
 void PrepareEnvironment();
+
+// The program's QApplication. Qt closes every open menu when the application loses the focus; on
+// X11 an open menu holds the pointer and the keyboard, so such a loss is stale news: the focus-out
+// of a window hidden just before (Minimize), which Qt reports some time later and which would
+// close the tray's menu the moment a quick right press opened it. A click elsewhere still closes
+// the menu through its grab.
+class QtApplication final : public QApplication {
+ public:
+  QtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 class QtBackend final : public forms::Backend {
  public:

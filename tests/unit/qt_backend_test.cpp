@@ -48,7 +48,7 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "qt_backend_test";
     static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    return new blrqt::QtApplication(argc, argv);
   }();
   return *app;
 }
@@ -235,6 +235,23 @@ TEST_F(MenuTest, ActionsFollowTheItems) {
   EXPECT_EQ(leaves.at(radios[2]), root.Find("TimerOff"));
   EXPECT_EQ(leaves.count(actions[1]), 0u);
   EXPECT_EQ(leaves.count(actions[4]), 0u);
+}
+
+// The focus-out of a window hidden just before the menu opened reaches the application late; the
+// open menu must not close at it.
+TEST_F(MenuTest, AnOpenMenuOutlivesTheApplicationLosingTheFocus) {
+  Add(root, "Amp", "Amp");
+  blrqt::QtBackend backend;
+  bool openAfter = false;
+  QTimer::singleShot(0, [&] {
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+    QWidget* popup = QApplication::activePopupWidget();
+    openAfter = popup && popup->isVisible();
+    if (popup) popup->close();
+  });
+  EXPECT_EQ(backend.PopupMenu(root, {100, 100}, TPopupAlignment::paLeft), nullptr);
+  EXPECT_TRUE(openAfter);
 }
 
 TEST(MenuOrigin, AlignmentPlacesTheCornerAtThePoint) {
