@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -138,6 +139,25 @@ bool QtApplication::notify(QObject* receiver, QEvent* event) {
   return QApplication::notify(receiver, event);
 }
 
+namespace {
+// While a menu is open, Qt keeps the widgets' active window as it was, and nothing brings it up to
+// date when the menu closes: a window of ours that lost the focus meanwhile would stay active, and
+// the desktop's next focus-in on it would pass unseen.
+void FollowFocusAfterMenu() {
+  QWidget* active = QApplication::activeWindow();
+  const QWindow* focus = QGuiApplication::focusWindow();
+  if (!active || active->windowHandle() == focus) return;
+  QWidget* now = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (focus && w->windowHandle() == focus) now = w;
+  }
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(now);
+  QT_WARNING_POP
+}
+}  // namespace
+
 forms::TMenuItem* QtBackend::PopupMenu(const forms::TMenuItem& root, forms::Point screen,
                                        forms::TPopupAlignment alignment) {
   QMenu menu;
@@ -146,6 +166,7 @@ forms::TMenuItem* QtBackend::PopupMenu(const forms::TMenuItem& root, forms::Poin
   if (menu.isEmpty()) return nullptr;
   const QPoint at = MenuOrigin(QPoint(screen.x, screen.y), menu.sizeHint().width(), alignment);
   QAction* chosen = menu.exec(at);
+  FollowFocusAfterMenu();
   const auto it = leaves.find(chosen);
   return it == leaves.end() ? nullptr : it->second;
 }

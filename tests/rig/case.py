@@ -341,6 +341,9 @@ class Scenario(unittest.TestCase):
         return menus[0]
 
     def close_menu(self, why):
+        # A menu that closed by itself (a focus change reaching the program late) is a fault.
+        if not self.program.menus():
+            self.fail(f"expected the menu still open {why}, to close it; it had closed by itself")
         self.program.key("Escape")
         if not self.wait_for(lambda: not self.program.menus(), 2):
             self.fail(f"expected Escape to close the menu {why}; it stayed open")

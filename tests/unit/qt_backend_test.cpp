@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -237,21 +238,38 @@ TEST_F(MenuTest, ActionsFollowTheItems) {
   EXPECT_EQ(leaves.count(actions[4]), 0u);
 }
 
-// The focus-out of a window hidden just before the menu opened reaches the application late; the
-// open menu must not close at it.
+// A focus-out reaches the application late, while the menu is open: that of a window hidden just
+// before (Minimize, then a quick press on the tray icon), or of one that gave the focus up as a
+// hidden form took it. The menu stays; once it closes, a window that lost the focus meanwhile is no
+// longer active, so the desktop's next focus-in on it is seen.
 TEST_F(MenuTest, AnOpenMenuOutlivesTheApplicationLosingTheFocus) {
   Add(root, "Amp", "Amp");
   blrqt::QtBackend backend;
-  bool openAfter = false;
-  QTimer::singleShot(0, [&] {
-    QEvent deactivate(QEvent::ApplicationDeactivate);
-    QCoreApplication::sendEvent(qApp, &deactivate);
-    QWidget* popup = QApplication::activePopupWidget();
-    openAfter = popup && popup->isVisible();
-    if (popup) popup->close();
-  });
-  EXPECT_EQ(backend.PopupMenu(root, {100, 100}, TPopupAlignment::paLeft), nullptr);
-  EXPECT_TRUE(openAfter);
+  for (const bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "the focused window hidden" : "the focus gone elsewhere");
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    QWindow elsewhere;  // not a widget: another program's window, as far as widgets can tell
+    bool openAfter = false;
+    QTimer::singleShot(0, [&] {
+      if (hide) {
+        window.hide();
+      } else {
+        elsewhere.show();
+        elsewhere.requestActivate();
+      }
+      QCoreApplication::processEvents();
+      QWidget* popup = QApplication::activePopupWidget();
+      openAfter = popup && popup->isVisible();
+      if (popup) popup->close();
+    });
+    EXPECT_EQ(backend.PopupMenu(root, {100, 100}, TPopupAlignment::paLeft), nullptr);
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+  }
 }
 
 TEST(MenuOrigin, AlignmentPlacesTheCornerAtThePoint) {
