@@ -11,6 +11,7 @@ import sys
 
 from PIL import Image, ImageDraw
 
+import options
 from portraits import PORTRAITS, spline
 
 EIGHT_BIT = {"ImageMrTuppence"}  # one picture with a colour table: the loader reads both depths
@@ -282,11 +283,7 @@ def contact_sheet(resources, path):
 
 def main():
     args = sys.argv[1:]
-    icons = None
-    if "--icons" in args:
-        at = args.index("--icons")
-        icons = args[at + 1]
-        del args[at : at + 2]
+    icons = options.take(args, "--icons")
     resources = args[0]
     os.makedirs(os.path.join(resources, "bitmap"), exist_ok=True)
     os.makedirs(os.path.join(resources, "icon"), exist_ok=True)

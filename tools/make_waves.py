@@ -19,6 +19,7 @@ import zlib
 
 import clip_table
 import engines
+import options
 import riff
 from engines import F32, SPEECH_RATE, run
 from voices import VOICES, Pause, performance
@@ -202,11 +203,8 @@ def chime():
 
 def main():
     args = sys.argv[1:]
-    speech_dir = None
-    if "--speech" in args:
-        at = args.index("--speech")
-        speech_dir = args[at + 1]
-        del args[at : at + 2]
+    speech_dir = options.take(args, "--speech")
+    if speech_dir:
         os.makedirs(speech_dir, exist_ok=True)
     resources = args[0]
     rows = [line.rstrip("\n").split("\t") for line in sys.stdin if line.strip()]
