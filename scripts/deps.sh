@@ -55,3 +55,7 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth icewm mutter xwayland xdotool x11-utils x
                pipewire pipewire-pulse wireplumber alsa-utils
                clang-14 libclang-rt-14-dev clang-format black flake8
                desktop-file-utils appstream man-db binutils dpkg-dev lintian)
+# To build the Windows executable and run its tests under Wine: the cross compiler (POSIX
+# threads), Wine with its own fonts (Tahoma, MS Sans Serif), and GoogleTest's sources, which the
+# cross build compiles for itself.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 fonts-wine googletest)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Release, warnings as errors) and runs every test: unit tests,
 # sound-server and end-to-end tests on a private desktop, then the unit tests again under ASan and
-# UBSan. Every option is set here, so an earlier configure of the same tree changes nothing, and a
-# stage that finds no tests fails.
+# UBSan, then the Windows executable and its tests under Wine. Every option is set here (for
+# Windows in the preset), so an earlier configure of the same tree changes nothing, and a stage
+# that finds no tests fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 jobs=$(nproc)
 
 # The code is formatted with the repository's .clang-format.
@@ -28,3 +29,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLATHERBY_QT=OFF -D
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L unit
+
+# The Windows executable, cross-built with mingw-w64 by the README's command (the preset in
+# CMakePresets.json, into build-win/), and its tests under Wine on the same kind of private
+# desktop: the unit tests, the executable's checks and the end-to-end scenarios.
+windows_start=$SECONDS
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
+echo "The Windows build and its tests took $((SECONDS - windows_start)) s."

@@ -11,6 +11,18 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
+#ifdef _WIN32
+// The about box's faces on Windows: the ones it was laid out with. Windows has Tahoma and MS Sans
+// Serif, and puts a face of its own in the place of a display face that it lacks.
+constexpr const char* kTitleFace = "Balloon Bd BT";
+constexpr const char* kDisplayFace = "Lithograph";
+constexpr const char* kScriptFace = "QuillScript";
+constexpr const char* kSansFace = "Tahoma";
+constexpr const char* kSerifFace = "Windsor BT";
+constexpr const char* kFormFace = "MS Sans Serif";
+// The tray icon is the program's own there, on the shell's notification area.
+constexpr const char* kTrayCredit = "Tray icon by the Blatherby Crew, 2026";
+#else
 // The about box's faces: free families from Debian's fonts-dejavu-core and fonts-urw-base35,
 // each chosen for the look its labels need.
 constexpr const char* kTitleFace = "DejaVu Sans";   // a round display face, large
@@ -19,6 +31,8 @@ constexpr const char* kScriptFace = "Z003";         // a calligraphic script
 constexpr const char* kSansFace = "DejaVu Sans";    // a compact humanist sans
 constexpr const char* kSerifFace = "URW Bookman";   // a sturdy old-style serif
 constexpr const char* kFormFace = "DejaVu Sans";
+constexpr const char* kTrayCredit = "Tray icon by the Qt toolkit, 2022";
+#endif
 
 struct LabelRow {
   forms::TLabel TForm2::*member;
@@ -34,7 +48,7 @@ constexpr LabelRow kLabels[] = {
     {&TForm2::Label2, 32, 48, 256, kScriptFace, 13, true, "by Ada Pennywhistle and Tom Larkspur"},
     {&TForm2::Label3, 49, 85, 221, kSansFace, 11, true, "The sounds and pictures belong to"},
     {&TForm2::Label4, 64, 98, 193, kSansFace, 11, true, "their makers, with our thanks."},
-    {&TForm2::Label5, 26, 114, 269, kSansFace, 11, true, "Tray icon by the Qt toolkit, 2022"},
+    {&TForm2::Label5, 26, 114, 269, kSansFace, 11, true, kTrayCredit},
     {&TForm2::Label6, 46, 127, 229, kSansFace, 11, true, "Voices: Flite, Festival, eSpeak NG"},
     {&TForm2::Label8, 99, 157, 123, kSansFace, 11, true, "The Blatherby Crew"},
     {&TForm2::Label9, 77, 176, 167, kFormFace, 11, false, "Look for updates to this program at:"},

@@ -27,6 +27,9 @@ class Config:
     catalogue_dump = os.environ.get(
         "BLATHERBY_CATALOGUE_DUMP", os.path.join(REPO, "build", "src", "app", "catalogue_dump")
     )
+    # What catalogue_dump printed, kept in a file: for a build whose catalogue_dump does not run
+    # here by itself (the Windows one).
+    catalogue = os.environ.get("BLATHERBY_CATALOGUE")
     desktop = os.environ.get("BLATHERBY_DESKTOP", "icewm")
 
 
@@ -36,7 +39,11 @@ _shared = {}
 def shared():
     """The catalogue, the clips and the pictures, loaded once per test process."""
     if not _shared:
-        _shared["catalogue"] = catmod.Catalogue.from_dump(Config.catalogue_dump)
+        if Config.catalogue:
+            with open(Config.catalogue) as f:
+                _shared["catalogue"] = catmod.Catalogue(f.read())
+        else:
+            _shared["catalogue"] = catmod.Catalogue.from_dump(Config.catalogue_dump)
         _shared["library"] = Library(
             os.path.join(Config.resources, "wave"), os.path.join(Config.resources, "sound")
         )
@@ -380,21 +387,29 @@ class _Loader(unittest.TestLoader):
 
 def main():
     """Runs the scenarios of the calling module: --program, --resources, --artifacts,
-    --catalogue-dump as CTest passes them, and --desktop (the kind to run on); the rest goes to
-    unittest."""
+    --catalogue-dump (or --catalogue, its output in a file) as CTest passes them, and --desktop
+    (the kind to run on); the rest goes to unittest."""
     p = argparse.ArgumentParser()
     p.add_argument("--desktop", choices=KINDS, default=Config.desktop)
     p.add_argument("--program", default=Config.program)
     p.add_argument("--resources", default=Config.resources)
     p.add_argument("--artifacts", default=Config.artifacts)
     p.add_argument("--catalogue-dump", default=Config.catalogue_dump)
+    p.add_argument("--catalogue", default=Config.catalogue)
     args, rest = p.parse_known_args()
     Config.program = os.path.abspath(args.program)
     Config.resources = os.path.abspath(args.resources)
     Config.artifacts = os.path.abspath(args.artifacts)
     Config.catalogue_dump = os.path.abspath(args.catalogue_dump)
+    Config.catalogue = args.catalogue and os.path.abspath(args.catalogue)
     Config.desktop = args.desktop
-    for path, target in ((Config.program, "blatherby"), (Config.catalogue_dump, "catalogue_dump")):
+    needed = [(Config.program, "blatherby")]
+    if Config.catalogue:
+        if not os.path.isfile(Config.catalogue):
+            sys.exit(f"{Config.catalogue} is not there: write catalogue_dump's output to it first")
+    else:
+        needed.append((Config.catalogue_dump, "catalogue_dump"))
+    for path, target in needed:
         if not os.access(path, os.X_OK):
             sys.exit(f"{path} is not there: build the {target} target first")
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2, testLoader=_Loader())

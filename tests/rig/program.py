@@ -201,10 +201,13 @@ class Program:
         self.move_to(x + cx, y + cy)
         return x + cx, y + cy
 
+    # Two presses within the toolkit's double-click interval (Qt's is 400 ms) make a
+    # double-click, not two presses: single presses and clicks are kept further apart, as a
+    # person's are.
+    apart = 0.45
+
     def _apart(self):
-        # Two presses within Qt's 400 ms double-click interval make a double-click, not two
-        # presses: single presses and clicks are kept further apart, as a person's are.
-        wait = self._last_press + 0.45 - time.monotonic()
+        wait = self._last_press + self.apart - time.monotonic()
         if wait > 0:
             time.sleep(wait)
 

@@ -1,0 +1,258 @@
+#include "win32/win32_backend.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "win32/win32_menu.h"
+#include "win32/win32_tray.h"
+#include "win32/win32_window.h"
+
+namespace blrwin {
+namespace {
+
+constexpr wchar_t kApplicationClass[] = L"BlatherbyApplication";
+constexpr UINT_PTR kWakeupTimer = 1;
+
+}  // namespace
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
+Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ApplicationProc;
+  wc.hInstance = instance_;
+  wc.hIcon = LoadIconA(instance_, "MAINICON");
+  wc.lpszClassName = kApplicationClass;
+  RegisterClassExW(&wc);
+  // A top-level window, not a message-only one: those hear no broadcasts, and the taskbar says
+  // it has started again by one.
+  app_ = CreateWindowExW(0, kApplicationClass, L"Blatherby", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                         instance_, this);
+  taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  Win32Window::RegisterFormClass(*this);
+}
+
+Win32Backend::~Win32Backend() {
+  if (app_) {
+    KillTimer(app_, kWakeupTimer);
+    DestroyWindow(app_);
+  }
+  for (auto& [key, font] : fonts_) DeleteObject(font);
+}
+
+void Win32Backend::SetAppSink(forms::AppSink* sink) {
+  sink_ = sink;
+  if (sink_ && sessionEndPending_) {
+    sessionEndPending_ = false;
+    sink_->NativeSessionEnd();
+  }
+}
+
+LRESULT CALLBACK Win32Backend::ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<Win32Backend*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->app_ = hwnd;
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, w, l);
+  return self->OnApplicationMessage(message, w, l);
+}
+
+LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
+  if (message == Win32Tray::kCallbackMessage) {
+    for (Win32Tray* tray : trays_) {
+      if (tray->Id() == w) tray->OnCallback(static_cast<UINT>(l));
+    }
+    return 0;
+  }
+  if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+    // A new taskbar holds none of the icons of the last one.
+    for (Win32Tray* tray : std::vector<Win32Tray*>(trays_)) tray->AddAgain();
+    return 0;
+  }
+  switch (message) {
+    case WM_TIMER:
+      if (w != kWakeupTimer) break;
+      // Never early by our own clock, whatever the system timer's granularity.
+      if (wakeupAt_ && Now() < *wakeupAt_) {
+        SetWakeup(wakeupAt_);
+        return 0;
+      }
+      KillTimer(app_, kWakeupTimer);
+      wakeupAt_.reset();
+      if (sink_) sink_->NativeWakeup();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // nothing of the program holds up the end of a session
+    case WM_ENDSESSION:
+      if (w) SessionEnd();
+      return 0;
+    case WM_CLOSE:
+      // A close request to the application window is one to the main window, the first made.
+      if (!windows_.empty()) PostMessageW(windows_.front()->Handle(), WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(app_, message, w, l);
+}
+
+void Win32Backend::SessionEnd() {
+  // The process may be ended as soon as this returns: the icons go now, not on the way out.
+  for (Win32Tray* tray : trays_) tray->SetVisible(false);
+  if (!sink_) {
+    sessionEndPending_ = true;
+    return;
+  }
+  sink_->NativeSessionEnd();
+  // An open menu ends its own loop; then the layer's loop wakes to see the end.
+  EndMenu();
+  PostMessageW(app_, WM_NULL, 0, 0);
+}
+
+void Win32Backend::SetToolWindow(bool tool) {
+  const LONG style = GetWindowLongA(app_, GWL_EXSTYLE);
+  const LONG wanted = tool ? (style | WS_EX_TOOLWINDOW) : (style & ~LONG{WS_EX_TOOLWINDOW});
+  if (wanted != style) SetWindowLongA(app_, GWL_EXSTYLE, wanted);
+}
+
+bool Win32Backend::Ours(HWND hwnd) const {
+  DWORD process = 0;
+  return hwnd && GetWindowThreadProcessId(hwnd, &process) && process == GetCurrentProcessId();
+}
+
+void Win32Backend::RemoveTray(Win32Tray* tray) {
+  trays_.erase(std::remove(trays_.begin(), trays_.end(), tray), trays_.end());
+}
+
+void Win32Backend::RemoveWindow(Win32Window* window) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+HFONT Win32Backend::Font(const forms::TFont& font) {
+  const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  LOGFONTW lf{};
+  lf.lfHeight = -std::max(1, font.Height);  // negative: the character height, without leading
+  lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  const std::wstring face = Wide(font.Name);
+  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  HFONT made = CreateFontIndirectW(&lf);
+  fonts_.emplace(key, made);
+  return made;
+}
+
+std::unique_ptr<forms::NativeWindow> Win32Backend::CreateWindow(forms::WindowSink& sink) {
+  return std::make_unique<Win32Window>(*this, sink);
+}
+
+std::unique_ptr<forms::NativeTray> Win32Backend::CreateTray(forms::TraySink& sink) {
+  return std::make_unique<Win32Tray>(*this, sink);
+}
+
+forms::TMenuItem* Win32Backend::PopupMenu(const forms::TMenuItem& root, forms::Point screen,
+                                          forms::TPopupAlignment alignment) {
+  // The window the menu is for when one of ours is in front, else the hidden application window:
+  // a menu closes on a click elsewhere only when its owner is the foreground window.
+  HWND front = GetForegroundWindow();
+  HWND owner = Ours(front) && IsWindowVisible(front) ? front : app_;
+  for (Win32Window* window : windows_) window->SetTooltipActive(false);
+  forms::TMenuItem* chosen = TrackMenu(root, screen, alignment, owner);
+  for (Win32Window* window : windows_) window->SetTooltipActive(true);
+  return chosen;
+}
+
+void Win32Backend::ReleaseKeyboardFocus() {
+  HWND front = GetForegroundWindow();
+  if (front != app_ && Ours(front)) SetForegroundWindow(app_);
+}
+
+forms::Size Win32Backend::ScreenSize() {
+  return forms::Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+forms::Point Win32Backend::CursorPos() {
+  POINT p{};
+  GetCursorPos(&p);
+  return forms::Point{p.x, p.y};
+}
+
+forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view text) {
+  const std::wstring wide = Wide(text);
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, Font(font));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  // A glyph that reaches past its advance (a script face's last stroke) is inside the box too.
+  ABC last{};
+  if (!wide.empty() && GetCharABCWidthsW(dc, wide.back(), wide.back(), &last) && last.abcC < 0)
+    size.cx -= last.abcC;
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return forms::Size{static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+}
+
+void Win32Backend::ShowMessage(std::string_view caption, std::string_view text) {
+  // Owned by the application window, so it has no taskbar button either.
+  MessageBoxW(app_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
+}
+
+forms::Millis Win32Backend::Now() {
+  return std::chrono::duration_cast<forms::Millis>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void Win32Backend::SetWakeup(std::optional<forms::Millis> at) {
+  wakeupAt_ = at;
+  if (!at) {
+    KillTimer(app_, kWakeupTimer);
+    return;
+  }
+  const auto delay =
+      std::clamp<forms::Millis::rep>((*at - Now()).count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  SetTimer(app_, kWakeupTimer, static_cast<UINT>(delay), nullptr);
+}
+
+std::uint32_t Win32Backend::MillisecondsSinceMidnightUtc() {
+  SYSTEMTIME t{};
+  GetSystemTime(&t);
+  return ((t.wHour * 60u + t.wMinute) * 60u + t.wSecond) * 1000u + t.wMilliseconds;
+}
+
+void Win32Backend::ProcessEventsUntil(const std::function<bool()>& done) {
+  MSG msg;
+  while (!done()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return;
+    if (got == 0) {
+      // Nothing of ours posts WM_QUIT: the system is ending the program. Loops further out see
+      // it again.
+      SessionEnd();
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace blrwin

@@ -1,0 +1,88 @@
+#include "win32/win32_menu.h"
+
+#include <string>
+#include <vector>
+
+#include "forms/menu.h"
+
+namespace blrwin {
+namespace {
+
+// An & in a caption is a character, not the mark of an access key.
+std::wstring MenuText(const std::string& caption) {
+  std::wstring text;
+  for (wchar_t c : Wide(caption)) {
+    if (c == L'&') text += L'&';
+    text += c;
+  }
+  return text;
+}
+
+// Appends the children of parent; a leaf's command id is its place in leaves, plus one.
+void Fill(HMENU menu, const forms::TMenuItem& parent, std::vector<forms::TMenuItem*>& leaves) {
+  for (const auto& item : parent.Items()) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    if (item->IsSeparator()) {
+      info.fMask = MIIM_FTYPE;
+      info.fType = MFT_SEPARATOR;
+      InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
+      continue;
+    }
+    std::wstring text = MenuText(item->Caption);
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+    info.fType = MFT_STRING;
+    info.fState = item->Enabled ? MFS_ENABLED : MFS_GRAYED;
+    info.dwTypeData = text.data();
+    if (!item->Items().empty()) {
+      HMENU sub = CreatePopupMenu();
+      Fill(sub, *item, leaves);
+      info.fMask |= MIIM_SUBMENU;
+      info.hSubMenu = sub;
+    } else {
+      leaves.push_back(item.get());
+      info.fMask |= MIIM_ID;
+      info.wID = static_cast<UINT>(leaves.size());
+      // A radio item's mark is a bullet.
+      if (item->RadioItem) info.fType |= MFT_RADIOCHECK;
+      if (item->Checked()) info.fState |= MFS_CHECKED;
+    }
+    InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
+  }
+}
+
+UINT AlignmentFlags(forms::TPopupAlignment alignment) {
+  switch (alignment) {
+    case forms::TPopupAlignment::paRight:
+      return TPM_RIGHTALIGN;  // the top-right corner at the point
+    case forms::TPopupAlignment::paCenter:
+      return TPM_CENTERALIGN;
+    default:
+      return TPM_LEFTALIGN;
+  }
+}
+
+}  // namespace
+
+forms::TMenuItem* TrackMenu(const forms::TMenuItem& root, forms::Point screen,
+                            forms::TPopupAlignment alignment, HWND owner) {
+  HMENU menu = CreatePopupMenu();
+  std::vector<forms::TMenuItem*> leaves;
+  Fill(menu, root, leaves);
+  if (GetMenuItemCount(menu) <= 0) {
+    DestroyMenu(menu);
+    return nullptr;
+  }
+  // The owner in front, and a message to it after: otherwise a click elsewhere leaves the menu
+  // open, and a second menu opened from the tray closes at once.
+  SetForegroundWindow(owner);
+  const UINT flags =
+      AlignmentFlags(alignment) | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
+  const auto chosen =
+      static_cast<UINT>(TrackPopupMenu(menu, flags, screen.x, screen.y, 0, owner, nullptr));
+  PostMessageW(owner, WM_NULL, 0, 0);
+  DestroyMenu(menu);  // and the submenus in it
+  return chosen >= 1 && chosen <= leaves.size() ? leaves[chosen - 1] : nullptr;
+}
+
+}  // namespace blrwin

@@ -1,0 +1,59 @@
+"""Start-up of the Windows program under Wine: where the window lands and how the window manager
+treats it, the first picture and clip, and a double-click on the picture."""
+
+from e2e import test_startup as linux
+from rig import catalogue as cat
+from rig.desktop import SCREEN
+from rig.wine import WineScenario, main
+
+
+class StartUp(WineScenario, linux.StartUp):
+    # All but the first are in the one test below; which clips a double-click may choose, and
+    # where it may land, are the portable code's and its unit tests'.
+    test_first_picture_and_clip_belong_to_one_cast_member = None
+    test_double_click_on_the_picture_plays_a_clip_not_heard_lately = None
+    test_double_click_on_black_outside_every_frame_does_nothing = None
+
+    def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
+        # Wine names the window's class after the executable and writes its Motif hints itself;
+        # the rest is as on Linux. How a real taskbar treats the owned window of a tool window
+        # is Windows' own business: here it is what Wine tells the window manager of it.
+        w, shot, first = self.start_program()
+        self.assert_cast_picture(shot, w, first, "at start-up")
+        _, _, cw, ch = self.program.client_rect(w)
+        self.assertEqual(
+            (cw, ch),
+            cat.CLIENT,
+            f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}",
+        )
+        ox, oy, ow, oh = self.program.outer_rect(w)
+        centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
+        self.assertEqual(
+            (ox, oy),
+            centre,
+            f"expected the {ow} x {oh} frame centred at {centre}; saw it at "
+            f"({ox}, {oy}) (extents {self.program.frame_extents(w)})",
+        )
+        self.note("xprop of the main window:\n" + self.program.xprop(w))
+        missing = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"} - self.program.states(w)
+        self.assertFalse(
+            missing,
+            f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "
+            f"shows {sorted(self.program.states(w))}",
+        )
+        self.assertIn(
+            w, self.desktop.client_list(), "expected the window manager to manage the main window"
+        )
+        self.shot("taskbar")
+        buttons = self.desktop.task_buttons()
+        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw {len(buttons)}")
+
+        point = self.picture_point(self.cast_of(first).picture)
+        self.program.move_to_client(w, *point)
+        clip, shot = self.plays_clip(self.program.double_click, f"a double-click at {point}")
+        self.assertNotEqual(clip.name, first.name, "expected a clip other than the last one")
+        self.assert_cast_picture(shot, w, clip, "after a double-click on the picture")
+
+
+if __name__ == "__main__":
+    main()
