@@ -148,8 +148,10 @@ void FollowFocusAfterMenu() {
   const QWindow* focus = QGuiApplication::focusWindow();
   if (!active || active->windowHandle() == focus) return;
   QWidget* now = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (focus && w->windowHandle() == focus) now = w;
+  if (focus) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowHandle() == focus) now = w;
+    }
   }
   QT_WARNING_PUSH
   QT_WARNING_DISABLE_DEPRECATED

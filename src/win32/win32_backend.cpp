@@ -60,14 +60,8 @@ void Win32Backend::SetAppSink(forms::AppSink* sink) {
 }
 
 LRESULT CALLBACK Win32Backend::ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<Win32Backend*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->app_ = hwnd;
-  }
-  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, message, w, l);
-  return self->OnApplicationMessage(message, w, l);
+  return Dispatch<Win32Backend, &Win32Backend::app_, &Win32Backend::OnApplicationMessage>(
+      hwnd, message, w, l);
 }
 
 LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {

@@ -70,14 +70,7 @@ Win32Window::~Win32Window() {
 }
 
 LRESULT CALLBACK Win32Window::Proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->hwnd_ = hwnd;
-  }
-  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, message, w, l);
-  return self->OnMessage(message, w, l);
+  return Dispatch<Win32Window, &Win32Window::hwnd_, &Win32Window::OnMessage>(hwnd, message, w, l);
 }
 
 LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {

@@ -15,9 +15,8 @@ MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 3
 class StartUp(Scenario):
     desktops = ("icewm", "mutter")
 
-    def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
-        w, _, _ = self.start_program()
-        x, y, cw, ch = self.program.client_rect(w)
+    def assert_small_and_centred(self, w):
+        _, _, cw, ch = self.program.client_rect(w)
         self.assertEqual(
             (cw, ch),
             cat.CLIENT,
@@ -32,21 +31,34 @@ class StartUp(Scenario):
             f"({ox}, {oy}) (extents {self.program.frame_extents(w)})",
         )
 
+    def assert_states(self, w, states):
+        self.note("xprop of the main window:\n" + self.program.xprop(w))
+        missing = set(states) - self.program.states(w)
+        self.assertFalse(
+            missing,
+            f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "
+            f"shows {sorted(self.program.states(w))}",
+        )
+
+    def assert_managed_without_task_button(self, w):
+        self.assertIn(
+            w, self.desktop.client_list(), "expected the window manager to manage the main window"
+        )
+        self.shot("taskbar")
+        buttons = self.desktop.task_buttons()
+        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw {len(buttons)}")
+
+    def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
+        w, _, _ = self.start_program()
+        self.assert_small_and_centred(w)
+
         self.assertEqual(
             self.x.wm_class(w),
             cat.WM_CLASS,
             f"expected WM_CLASS {cat.WM_CLASS}; xprop shows {self.x.wm_class(w)}",
         )
-        self.note("xprop of the main window:\n" + self.program.xprop(w))
-        missing = {
-            "_NET_WM_STATE_ABOVE",
-            "_NET_WM_STATE_SKIP_TASKBAR",
-            "_NET_WM_STATE_SKIP_PAGER",
-        } - self.program.states(w)
-        self.assertFalse(
-            missing,
-            f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "
-            f"shows {sorted(self.program.states(w))}",
+        self.assert_states(
+            w, ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER")
         )
 
         hints = self.program.motif_hints(w)
@@ -71,13 +83,7 @@ class StartUp(Scenario):
             f"expected no close, minimize or maximize functions in "
             f"_MOTIF_WM_HINTS; functions {functions:#x} offer {offered}",
         )
-
-        self.assertIn(
-            w, self.desktop.client_list(), "expected the window manager to manage the main window"
-        )
-        self.shot("taskbar")
-        buttons = self.desktop.task_buttons()
-        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw {len(buttons)}")
+        self.assert_managed_without_task_button(w)
 
     def test_first_picture_and_clip_belong_to_one_cast_member(self):
         w, shot, clip = self.start_program()

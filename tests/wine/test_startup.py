@@ -2,8 +2,6 @@
 treats it, the first picture and clip, and a double-click on the picture."""
 
 from e2e import test_startup as linux
-from rig import catalogue as cat
-from rig.desktop import SCREEN
 from rig.wine import WineScenario, main
 
 
@@ -20,33 +18,9 @@ class StartUp(WineScenario, linux.StartUp):
         # is Windows' own business: here it is what Wine tells the window manager of it.
         w, shot, first = self.start_program()
         self.assert_cast_picture(shot, w, first, "at start-up")
-        _, _, cw, ch = self.program.client_rect(w)
-        self.assertEqual(
-            (cw, ch),
-            cat.CLIENT,
-            f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}",
-        )
-        ox, oy, ow, oh = self.program.outer_rect(w)
-        centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertEqual(
-            (ox, oy),
-            centre,
-            f"expected the {ow} x {oh} frame centred at {centre}; saw it at "
-            f"({ox}, {oy}) (extents {self.program.frame_extents(w)})",
-        )
-        self.note("xprop of the main window:\n" + self.program.xprop(w))
-        missing = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"} - self.program.states(w)
-        self.assertFalse(
-            missing,
-            f"expected _NET_WM_STATE to hold {sorted(missing)}; xprop "
-            f"shows {sorted(self.program.states(w))}",
-        )
-        self.assertIn(
-            w, self.desktop.client_list(), "expected the window manager to manage the main window"
-        )
-        self.shot("taskbar")
-        buttons = self.desktop.task_buttons()
-        self.assertEqual(buttons, [], f"expected no task button on the taskbar; saw {len(buttons)}")
+        self.assert_small_and_centred(w)
+        self.assert_states(w, ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"))
+        self.assert_managed_without_task_button(w)
 
         point = self.picture_point(self.cast_of(first).picture)
         self.program.move_to_client(w, *point)
