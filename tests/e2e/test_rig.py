@@ -186,6 +186,27 @@ class SlipTolerance(unittest.TestCase):
                     self.assertLess(abs(play.drift_ms), 0.1, what)
 
 
+class ZeroFill(unittest.TestCase):
+    """Wine's driver plays zero bytes after an 8-bit clip; the Wine scenarios hear them as silence,
+    and nothing of a clip's own."""
+
+    def test_only_runs_at_full_scale_negative_are_zero_fill(self):
+        clip = shared()[1]["Bertram3"]
+        lead, gap = np.zeros(audio.RATE // 2), np.zeros(audio.RATE // 50)
+        fill = -np.ones(945)  # 21 ms, as recorded after Bertram3 under Wine
+        y = np.concatenate(
+            (lead, clip.samples, gap, fill, gap, -np.ones(400), np.zeros(audio.RATE))
+        )
+        # A lone sample on the end code, as a resampler's overshoot may leave, stays.
+        y[len(lead) + clip.onset + 100] = -1.0
+        mask = audio.zero_fill(y)
+        self.assertEqual(int(mask.sum()), 945 + 400)
+        self.assertFalse(mask[: len(lead) + len(clip.samples)].any())
+        heard = shared()[1].identify(np.where(mask, 0.0, y))
+        self.assertEqual([h.name for h in heard], ["Bertram3"], f"heard {heard}")
+        self.assertIsNone(shared()[1].identify(y)[-1].name, "expected the fill heard unmasked")
+
+
 class _StandInMenu(ServiceInterface):
     """A two-item menu whose clicks are recorded; each click changes its layout."""
 

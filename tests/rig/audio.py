@@ -132,6 +132,19 @@ def write_wave(path, x, rate=RATE):
 # --- finding sound in a recording --------------------------------------------------------------
 
 
+def zero_fill(x, least=44):
+    """Where x holds runs of at least `least` samples (1 ms) at exactly full-scale negative: what
+    an unsigned 8-bit stream's zero bytes play as. Wine's PulseAudio driver prefills a stream that
+    ran dry with zero bytes, silence only for signed formats; a clip never sits on an end code."""
+    at = np.concatenate(([False], x <= -1.0, [False]))
+    edges = np.flatnonzero(np.diff(at.astype(np.int8)))
+    mask = np.zeros(len(x), dtype=bool)
+    for a, b in zip(edges[::2], edges[1::2]):
+        if b - a >= least:
+            mask[a:b] = True
+    return mask
+
+
 def loud(x, level=THRESHOLD):
     return np.flatnonzero(np.abs(x) > level)
 
@@ -392,6 +405,8 @@ class Recorder:
         # millisecond or two a minute, which a timing to the millisecond must not take in.
         self._arrivals = []
         self._offsets = []
+        # Heard as silence when set: Wine's driver plays zero bytes after a clip (zero_fill).
+        self.zero_fill_is_silence = False
         self._lock = threading.Lock()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
@@ -443,10 +458,13 @@ class Recorder:
             raise RuntimeError("nothing was recorded in that stretch")
         return float(offsets[near].min())
 
-    def samples(self, start=0, end=None):
+    def samples(self, start=0, end=None, raw=False):
         with self._lock:
             b = bytes(self._buf[2 * start : None if end is None else 2 * end])
-        return np.frombuffer(b, dtype="<i2").astype(np.float64) / 32768.0
+        x = np.frombuffer(b, dtype="<i2").astype(np.float64) / 32768.0
+        if self.zero_fill_is_silence and not raw:
+            x[zero_fill(x)] = 0.0
+        return x
 
     def wait_for_sound(self, start, timeout):
         """Index of the first loud sample at or after start, or None after timeout seconds."""
@@ -478,4 +496,4 @@ class Recorder:
             time.sleep(0.02)
 
     def save(self, path, start=0, end=None):
-        write_wave(path, self.samples(start, end), self.rate)
+        write_wave(path, self.samples(start, end, raw=True), self.rate)

@@ -221,6 +221,9 @@ class WineScenario(case.Scenario):
     def setUp(self):
         super().setUp()
         self.program = WineProgram(self.desktop, case.Config.program, self.prefix)
+        # Wine 8's PulseAudio driver refills a stream that ran dry at a clip's end with zero
+        # bytes, a burst at full scale for the 8-bit clips: the driver's, not the program's.
+        self.rec.zero_fill_is_silence = True
         self.program.move_to(*self.parked)
 
     def shot(self, label):
