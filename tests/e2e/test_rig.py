@@ -205,6 +205,9 @@ class ZeroFill(unittest.TestCase):
         heard = shared()[1].identify(np.where(mask, 0.0, y))
         self.assertEqual([h.name for h in heard], ["Bertram3"], f"heard {heard}")
         self.assertIsNone(shared()[1].identify(y)[-1].name, "expected the fill heard unmasked")
+        # A recording read while a fill is still coming in ends on the start of one.
+        cut = len(lead) + len(clip.samples) + len(gap) + 10
+        self.assertEqual(int(audio.zero_fill(y[:cut]).sum()), 10)
 
 
 class _StandInMenu(ServiceInterface):

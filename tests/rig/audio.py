@@ -135,12 +135,13 @@ def write_wave(path, x, rate=RATE):
 def zero_fill(x, least=44):
     """Where x holds runs of at least `least` samples (1 ms) at exactly full-scale negative: what
     an unsigned 8-bit stream's zero bytes play as. Wine's PulseAudio driver prefills a stream that
-    ran dry with zero bytes, silence only for signed formats; a clip never sits on an end code."""
+    ran dry with zero bytes, silence only for signed formats; a clip never sits on an end code.
+    A run still being recorded at the end of x counts however short it is so far."""
     at = np.concatenate(([False], x <= -1.0, [False]))
     edges = np.flatnonzero(np.diff(at.astype(np.int8)))
     mask = np.zeros(len(x), dtype=bool)
     for a, b in zip(edges[::2], edges[1::2]):
-        if b - a >= least:
+        if b - a >= least or b == len(x):
             mask[a:b] = True
     return mask
 

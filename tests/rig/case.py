@@ -10,6 +10,7 @@ import sys
 import time
 import unittest
 
+from . import audio
 from . import catalogue as catmod
 from . import procs
 from .audio import RATE, Library, QUIET
@@ -231,6 +232,10 @@ class Scenario(unittest.TestCase):
             h.start += since
             h.end += since
         self.note("heard: " + (", ".join(map(repr, found)) or "nothing"))
+        if self.rec.zero_fill_is_silence:
+            filled = int(audio.zero_fill(self.rec.samples(since, raw=True)).sum())
+            if filled:
+                self.note(f"heard as silence: {filled * 1000 / RATE:.0f} ms of zero fill")
         return found
 
     def wait_sound(self, since, timeout, what):

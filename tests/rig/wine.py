@@ -43,6 +43,11 @@ class Prefix:
             WINEDEBUG=os.environ.get("BLATHERBY_WINEDEBUG", "-all"),
             # No Mono or Gecko: nothing needs them, and asking for them opens a dialog.
             WINEDLLOVERRIDES="mscoree,mshtml=",
+            # Wine 8's PulseAudio driver keeps 30 ms in the server, which a shared machine's
+            # scheduling often misses: every miss cuts a gap into the clip and fills it with
+            # zero bytes (zero_fill). With 200 ms none was heard in 10 start-ups, against 9 in
+            # 10 without.
+            PULSE_LATENCY_MSEC="200",
         )
         return e
 
@@ -221,8 +226,8 @@ class WineScenario(case.Scenario):
     def setUp(self):
         super().setUp()
         self.program = WineProgram(self.desktop, case.Config.program, self.prefix)
-        # Wine 8's PulseAudio driver refills a stream that ran dry at a clip's end with zero
-        # bytes, a burst at full scale for the 8-bit clips: the driver's, not the program's.
+        # Wine 8's PulseAudio driver refills a stream that ran dry with zero bytes, a burst at
+        # full scale for the 8-bit clips: the driver's, not the program's.
         self.rec.zero_fill_is_silence = True
         self.program.move_to(*self.parked)
 
