@@ -45,8 +45,8 @@ class Prefix:
             WINEDLLOVERRIDES="mscoree,mshtml=",
             # Wine 8's PulseAudio driver keeps 30 ms in the server, which a shared machine's
             # scheduling often misses: every miss cuts a gap into the clip and fills it with
-            # zero bytes (zero_fill). With 200 ms none was heard in 10 start-ups, against 9 in
-            # 10 without.
+            # zero bytes (zero_fill). With 200 ms it was heard after no clip in 11 start-ups,
+            # against 18 of 19 start-ups without.
             PULSE_LATENCY_MSEC="200",
         )
         return e
