@@ -98,14 +98,20 @@ class SoundServer:
                 f"{self.kind} did not answer pactl info in {timeout} s (log: {self.log_path})"
             )
         self._make_sink()
-        self.pactl("set-default-sink", SINK)
+        tried = []
 
-        # The session manager, where there is one, is who makes the default what it is.
+        # The session manager, where there is one, is who makes the default what it is; until
+        # WirePlumber has made its metadata, pipewire-pulse answers "Not supported".
         def default():
+            r = self._pactl("set-default-sink", SINK)
+            if r.returncode != 0:
+                tried[:] = [r.stderr.strip()]
+                return False
             return f"Default Sink: {SINK}" in self.pactl("info")
 
         if not procs.wait_until(default, timeout, interval=0.02):
-            raise RigError(f"{SINK} did not become the default sink in {timeout} s")
+            why = f" (set-default-sink: {tried[0]})" if tried else ""
+            raise RigError(f"{SINK} did not become the default sink in {timeout} s{why}")
 
     def _make_sink(self):
         """Makes the null sink if the server did not make it as it started."""
