@@ -10,10 +10,9 @@ import sys
 import time
 import unittest
 
-from . import audio
 from . import catalogue as catmod
 from . import procs
-from .audio import RATE, Library, QUIET
+from .audio import QUIET, RATE, Library, zero_fill
 from .desktop import BACKGROUND, KINDS, SCREEN, Desktop
 from .image import GREYED, Pictures, differing, grab, menu_rows, side_by_side
 from .program import Program
@@ -233,7 +232,7 @@ class Scenario(unittest.TestCase):
             h.end += since
         self.note("heard: " + (", ".join(map(repr, found)) or "nothing"))
         if self.rec.zero_fill_is_silence:
-            filled = int(audio.zero_fill(self.rec.samples(since, raw=True)).sum())
+            filled = int(zero_fill(self.rec.samples(since, raw=True)).sum())
             if filled:
                 self.note(f"heard as silence: {filled * 1000 / RATE:.0f} ms of zero fill")
         return found
