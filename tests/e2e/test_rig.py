@@ -209,6 +209,22 @@ class ZeroFill(unittest.TestCase):
         cut = len(lead) + len(clip.samples) + len(gap) + 10
         self.assertEqual(int(audio.zero_fill(y[:cut]).sum()), 10)
 
+    def test_a_read_from_inside_a_fill_hears_none_of_it(self):
+        y = np.concatenate((np.zeros(1000), -np.ones(945), np.zeros(1000)))
+        r, w = os.pipe()
+        with open(w, "wb") as f:
+            f.write((y * 32768).clip(-32768, 32767).astype("<i2").tobytes())
+        rec = audio.Recorder(type("Proc", (), {"stdout": open(r, "rb")})())
+        self.addCleanup(rec._pipe.close)
+        rec.zero_fill_is_silence = True
+        rec._thread.join(5)
+        for start, end in ((1000 + 940, None), (1000 + 900, 1000 + 930), (0, 1000 + 20)):
+            with self.subTest(start=start, end=end):
+                x = rec.samples(start, end)
+                self.assertEqual(len(x), (len(y) if end is None else end) - start)
+                self.assertEqual(len(audio.loud(x)), 0, "expected the fill heard as silence")
+        self.assertEqual(len(audio.loud(rec.samples(1000 + 940, raw=True))), 5)
+
 
 class _StandInMenu(ServiceInterface):
     """A two-item menu whose clicks are recorded; each click changes its layout."""

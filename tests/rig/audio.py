@@ -30,6 +30,8 @@ _BACK = int(0.3 * RATE)
 _AHEAD = int(0.03 * RATE)
 # After a match, sound this close to its end still belongs to it (resampling rings a little).
 _TAIL = int(0.05 * RATE)
+# The shortest run at full-scale negative taken for a zero fill (zero_fill): 1 ms.
+_FILL = RATE // 1000
 
 
 # --- WAVE files ------------------------------------------------------------------------------
@@ -132,8 +134,8 @@ def write_wave(path, x, rate=RATE):
 # --- finding sound in a recording --------------------------------------------------------------
 
 
-def zero_fill(x, least=44):
-    """Where x holds runs of at least `least` samples (1 ms) at exactly full-scale negative: what
+def zero_fill(x, least=_FILL):
+    """Where x holds runs of at least `least` samples at exactly full-scale negative: what
     an unsigned 8-bit stream's zero bytes play as. Wine's PulseAudio driver prefills a stream that
     ran dry with zero bytes, silence only for signed formats; a clip never sits on an end code.
     A run still being recorded at the end of x counts however short it is so far."""
@@ -460,12 +462,16 @@ class Recorder:
         return float(offsets[near].min())
 
     def samples(self, start=0, end=None, raw=False):
+        # A fill is told by its length, so it is judged with what lies either side of the span.
+        margin = _FILL if self.zero_fill_is_silence and not raw else 0
+        lo = max(0, start - margin)
         with self._lock:
-            b = bytes(self._buf[2 * start : None if end is None else 2 * end])
+            b = bytes(self._buf[2 * lo : None if end is None else 2 * (end + margin)])
         x = np.frombuffer(b, dtype="<i2").astype(np.float64) / 32768.0
-        if self.zero_fill_is_silence and not raw:
+        if margin:
             x[zero_fill(x)] = 0.0
-        return x
+        n = None if end is None else max(0, end - start)
+        return x[start - lo :][:n]
 
     def wait_for_sound(self, start, timeout):
         """Index of the first loud sample at or after start, or None after timeout seconds."""
