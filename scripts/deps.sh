@@ -1,7 +1,12 @@
-# Installs the Debian packages named on the command line that are not installed yet.
+# Installs the Debian packages named on the command line that are not installed yet; a first
+# argument --no-install-recommends is passed on to apt-get.
 # Sourced by run.sh and test.sh; idempotent, and quiet when nothing is missing.
 install_missing() {
-  local missing=() p
+  local missing=() p options=()
+  if [ "${1:-}" = --no-install-recommends ]; then
+    options+=("$1")
+    shift
+  fi
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
@@ -12,7 +17,7 @@ install_missing() {
   local before
   before=$(user_unit_links)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${options[@]}" "${missing[@]}"
   keep_login_sound_servers "$before"
 }
 
@@ -59,3 +64,7 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth icewm mutter xwayland xdotool x11-utils x
 # threads), Wine with its own fonts (Tahoma, MS Sans Serif), and GoogleTest's sources, which the
 # cross build compiles for itself.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 fonts-wine googletest)
+# The desktops people run, for the end-to-end tests on hosts written by others: KDE Plasma (kwin
+# and plasmashell's panel), XFCE's panel with its window manager, and trayer. Installed without
+# their recommendations, which would bring whole desktop sessions.
+DESKTOP_PACKAGES=(kwin-x11 plasma-desktop xfce4-panel xfwm4 trayer)

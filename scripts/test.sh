@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+install_missing --no-install-recommends "${DESKTOP_PACKAGES[@]}"
 jobs=$(nproc)
 
 # The code is formatted with the repository's .clang-format.

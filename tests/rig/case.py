@@ -13,7 +13,7 @@ import unittest
 from . import catalogue as catmod
 from . import procs
 from .audio import QUIET, RATE, Library, zero_fill
-from .desktop import BACKGROUND, KINDS, SCREEN, Desktop
+from .desktop import BACKGROUND, KINDS, SCREEN, TRAY_KINDS, Desktop
 from .image import GREYED, Pictures, differing, grab, menu_rows, side_by_side
 from .program import Program
 
@@ -62,7 +62,7 @@ class Scenario(unittest.TestCase):
     @staticmethod
     def _desktop(tray, sound="pulseaudio", screen=SCREEN):
         kind = Config.desktop
-        return Desktop(tray=tray and kind == "icewm", sound=sound, kind=kind, screen=screen)
+        return Desktop(tray=tray and kind in TRAY_KINDS, sound=sound, kind=kind, screen=screen)
 
     def setUp(self):
         # What a failure report reads, there even when the set-up itself fails.

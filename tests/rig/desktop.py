@@ -1,8 +1,9 @@
 """A private desktop for one test run: a session bus, a sound server with a null sink and a
-recorder on that sink's monitor, and one of two desktops: "icewm" (Xvfb, icewm as window manager,
-taskbar and tray host) or "mutter" (GNOME's compositor, headless, with XWayland; no tray). Nothing
-is shared with the user's session: own display number, own runtime and home directories, own bus
-and sound socket."""
+recorder on that sink's monitor, and one desktop: "icewm" (Xvfb, icewm as window manager, taskbar
+and tray host), "mutter" (GNOME's compositor, headless, with XWayland; no tray), or one of the
+desktops in HOSTS, each on Xvfb with its own window manager and tray host from its own module.
+Nothing is shared with the user's session: own display number, own runtime and home directories,
+own bus and sound socket."""
 
 import glob
 import os
@@ -15,7 +16,12 @@ from .session import RigError, Session
 from .sound import sound_server
 from .xlib import Display
 
-KINDS = ("icewm", "mutter")
+# Desktops written by others, each a module with a class Host(desktop): start() once Xvfb and the
+# bus are up, stop(), tray_owner() and tray_icons() as below.
+HOSTS = {}
+KINDS = ("icewm", "mutter") + tuple(HOSTS)
+# The kinds that come with a tray host.
+TRAY_KINDS = ("icewm",) + tuple(HOSTS)
 
 SCREEN = (1024, 768)
 BACKGROUND = (0x3A, 0x5A, 0x7A)
@@ -79,8 +85,8 @@ class Desktop(Session):
         super().__init__("blatherby-rig-")
         if kind not in KINDS:
             raise RigError(f"no desktop kind {kind!r}; the rig has {', '.join(KINDS)}")
-        if kind == "mutter" and tray:
-            raise RigError("the mutter desktop has no tray: ask for tray=False")
+        if kind not in TRAY_KINDS and tray:
+            raise RigError(f"the {kind} desktop has no tray: ask for tray=False")
         self.kind = kind
         self.tray = tray
         self.screen = screen
@@ -92,6 +98,7 @@ class Desktop(Session):
         self.x = None
         self.recorder = None
         self._xvfb = self._wm = None
+        self.host = HOSTS[kind](self) if kind in HOSTS else None
         self.timings = {}
 
     def env(self, **extra):
@@ -119,6 +126,11 @@ class Desktop(Session):
             if self.kind == "mutter":
                 self._start_mutter()
                 self.timings["wm"] = time.monotonic() - t0
+            elif self.host:
+                self._start_xvfb()
+                self.timings["xvfb"] = time.monotonic() - t0
+                self.host.start()
+                self.timings["wm"] = time.monotonic() - t0
             else:
                 self._start_xvfb()
                 self.timings["xvfb"] = time.monotonic() - t0
@@ -144,6 +156,8 @@ class Desktop(Session):
         """Stops every process of the rig; the logs and the recording stay until remove()."""
         if self.recorder:
             self.recorder.close()
+        if self.host:
+            self.host.stop()
         procs.stop(self._wm)
         self.sound.stop()
         procs.stop(self._xvfb)
@@ -303,6 +317,8 @@ class Desktop(Session):
 
     def tray_owner(self):
         """The XEmbed tray host's selection window, or 0."""
+        if self.host:
+            return self.host.tray_owner()
         return self.x.selection_owner("_NET_SYSTEM_TRAY_S0")
 
     def _wait_tray(self):
@@ -330,6 +346,8 @@ class Desktop(Session):
 
     def tray_icons(self):
         """Windows embedded in the tray host, whoever owns _NET_SYSTEM_TRAY_S0."""
+        if self.host:
+            return self.host.tray_icons()
         tray = self._find(lambda w: self.x.name(w) == "SystemTray")
         if tray is None:
             return []
