@@ -11,7 +11,7 @@
 #include "pulse/system_audio_out.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_text.h"
-#include "qt/x11_hints.h"
+#include "qt/x11_connection.h"
 #include "sound/audio_out.h"
 
 namespace {

@@ -27,6 +27,8 @@
 #include "qt/qt_text.h"
 #include "qt/qt_tray.h"
 #include "qt/qt_window.h"
+#include "qt/x11_buttons.h"
+#include "qt/x11_focus.h"
 #include "qt/x11_hints.h"
 #include "sound/audio_out.h"
 

@@ -12,27 +12,16 @@
 #include <memory>
 #include <string>
 
-#include "qt/x11_hints.h"
+#include "qt/x11_connection.h"
 
 namespace blrqt {
 namespace {
 
 constexpr std::uint32_t kRequestDock = 0;  // SYSTEM_TRAY_REQUEST_DOCK
 constexpr int kAnswerMs = 3000;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-int ScreenNumber() {
-  char* host = nullptr;
-  int display = 0, screen = 0;
-  if (!xcb_parse_display(nullptr, &host, &display, &screen)) return 0;
-  std::free(host);
-  return screen;
-}
+// The size trays give icons, in the program's pixels; what a tray that sizes its icons by their
+// hints (trayer, GNOME Shell's legacy tray) asks for.
+constexpr int kIconSize = 22;
 
 xcb_screen_t* Screen(xcb_connection_t* c, int number) {
   auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -56,7 +45,7 @@ int VisualDepth(xcb_screen_t* screen, xcb_visualid_t visual) {
 xcb_visualid_t TrayVisual(xcb_connection_t* c, xcb_window_t manager) {
   const auto atom = x11::InternAtom("_NET_SYSTEM_TRAY_VISUAL");
   xcb_generic_error_t* error = nullptr;
-  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+  x11::Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
       c, xcb_get_property(c, 0, manager, atom, XCB_ATOM_VISUALID, 0, 1), &error));
   std::free(error);
   if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4) return 0;
@@ -76,7 +65,12 @@ class XembedIcon final : public QWidget {
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_TranslucentBackground, translucent);
-    resize(22, 22);  // until the tray gives it its size
+    // Trays that size an icon by its WM_NORMAL_HINTS read the minimum (then the base) size, and
+    // give a window with neither a slot one pixel wide. The tray's own size wins in the end: the
+    // icon is drawn at whatever size it is given.
+    setMinimumSize(kIconSize, kIconSize);
+    setBaseSize(kIconSize, kIconSize);
+    resize(kIconSize, kIconSize);
   }
   void SetImage(const QIcon& image) {
     image_ = image;
@@ -180,32 +174,26 @@ XembedTray::XembedTray(forms::TraySink& sink, std::function<void()> changed)
     Destroy();
     changed_();
   });
-  xcb_connection_t* c = x11::Connection();
-  if (!c) return;
-  const int number = ScreenNumber();
-  xcb_screen_t* screen = Screen(c, number);
-  if (!screen) return;
-  root_ = screen->root;
-  selection_ = x11::InternAtom(("_NET_SYSTEM_TRAY_S" + std::to_string(number)).c_str());
-  managerAtom_ = x11::InternAtom("MANAGER");
-  // A new manager says so to the root's structure listeners.
-  x11::SelectMore(root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  watch_ = x11::WatchSelection("_NET_SYSTEM_TRAY_S",
+                               [this](x11::WindowId manager) { ManagerChanged(manager); });
+  if (!watch_) return;
+  root_ = x11::Root();
+  manager_ = watch_->Owner();
   QCoreApplication::instance()->installNativeEventFilter(this);
-  Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
-  Follow(owner ? owner->owner : 0);
 }
 
 XembedTray::~XembedTray() {
-  if (root_) QCoreApplication::instance()->removeNativeEventFilter(this);
+  if (watch_) QCoreApplication::instance()->removeNativeEventFilter(this);
   Destroy();
 }
 
-void XembedTray::Follow(std::uint32_t manager) {
-  // Its end comes as the destruction of its window.
-  if (manager && !x11::SelectMore(manager, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) manager = 0;
+void XembedTray::ManagerChanged(std::uint32_t manager) {
+  // A new manager, or none: the icon goes to the new one (Dock, from the event loop), wherever it
+  // was before.
+  Destroy();
   manager_ = manager;
   refused_ = false;
+  changed_();
 }
 
 void XembedTray::Dock() {
@@ -228,7 +216,7 @@ void XembedTray::SetTip(const QString& tip) {
 
 void XembedTray::Create() {
   xcb_connection_t* c = x11::Connection();
-  xcb_screen_t* screen = Screen(c, ScreenNumber());
+  xcb_screen_t* screen = Screen(c, x11::ScreenNumber());
   const xcb_visualid_t visual = TrayVisual(c, manager_);
   const bool translucent = screen && visual && VisualDepth(screen, visual) == 32;
   icon_ = new XembedIcon(sink_, translucent);
@@ -269,28 +257,6 @@ bool XembedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
   if (eventType != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   switch (event->response_type & 0x7F) {
-    case XCB_CLIENT_MESSAGE: {
-      auto* m = reinterpret_cast<xcb_client_message_event_t*>(event);
-      if (m->window != root_ || m->type != managerAtom_ || m->format != 32 ||
-          m->data.data32[1] != selection_) {
-        break;
-      }
-      // A manager took the selection: the icon goes to it (Dock, from the event loop), wherever
-      // it was before.
-      Destroy();
-      Follow(m->data.data32[2]);
-      changed_();
-      break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
-      if (!manager_ || d->window != manager_) break;
-      Destroy();
-      manager_ = 0;
-      refused_ = false;
-      changed_();
-      break;
-    }
     case XCB_REPARENT_NOTIFY: {
       auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
       if (!iconWindow_ || r->window != iconWindow_) break;

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "forms/backend.h"
+#include "qt/x11_selection.h"
 
 namespace blrqt {
 
@@ -41,14 +43,15 @@ class XembedTray final : private QAbstractNativeEventFilter {
 
  private:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-  // Follows the selection's owner (0: none), watching it for its end.
-  void Follow(std::uint32_t manager);
+  // The selection has a new owner (0: none).
+  void ManagerChanged(std::uint32_t manager);
   void Create();
   void Destroy();
 
   forms::TraySink& sink_;
   std::function<void()> changed_;
-  std::uint32_t root_ = 0, selection_ = 0, managerAtom_ = 0;
+  std::uint32_t root_ = 0;
+  std::unique_ptr<x11::SelectionWatch> watch_;
   std::uint32_t manager_ = 0;
   bool embedded_ = false, refused_ = false;
   XembedIcon* icon_ = nullptr;
