@@ -157,6 +157,7 @@ TForm1::TForm1(forms::TApplication& app)
   Font = forms::TFont{"MS Sans Serif", 11, false, forms::clWindowText};
   OnActivate = Handler("FormActivate");
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+  OnMinimize = [this](TObject* Sender) { FormMinimize(Sender); };
 
   for (const PictureRow& row : kPictures) {
     TImage& image = this->*row.member;
@@ -394,6 +395,18 @@ void TForm1::TrayIcon1PlacedChange(TObject* Sender) {
   }
   if (MenuRestore->Enabled) MenuRestoreClick(Sender);
   MenuMinimize->Enabled = false;
+}
+
+// Window managers that offer a minimize button whatever the window asks (kwin) take the window
+// off the screen by themselves. It is then hidden as "Minimize" hides it, so that "Restore"
+// brings it back; with no icon to restore it from, it comes back at once.
+void TForm1::FormMinimize(TObject*) {
+  if (!TrayIcon1.Placed()) {
+    Show();
+    return;
+  }
+  MenuMinimize->Enabled = false;
+  MenuRestore->Enabled = true;
 }
 
 void TForm1::AboutProgram1Click(TObject*) {

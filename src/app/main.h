@@ -50,6 +50,7 @@ class TForm1 : public forms::TForm {
   void AboutProgram1Click(TObject* Sender);
   void Quit1Click(TObject* Sender);
   void TrayIcon1PlacedChange(TObject* Sender);
+  void FormMinimize(TObject* Sender);
 
   // The handler bound by name in the definition ("PlaySound3", "SetRandom39", ...); empty if none.
   forms::TNotifyEvent Handler(std::string_view name);

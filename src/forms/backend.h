@@ -35,6 +35,9 @@ class WindowSink {
   virtual void NativeCloseRequest() = 0;
   // The keyboard focus entered the window (fed through the activation rule, never straight on).
   virtual void NativeFocusIn() = 0;
+  // The window manager took the window off the screen by its own means (a minimize button or
+  // shortcut, "show desktop"); the program did not hide it.
+  virtual void NativeMinimized() = 0;
 };
 
 struct WindowFrame {

@@ -165,6 +165,19 @@ void TForm::NativeCloseRequest() {
   app_.Dispatch([this] { Close(); });
 }
 
+void TForm::NativeMinimized() {
+  app_.Dispatch([this] {
+    // Late news of a window the program hid meanwhile changes nothing.
+    if (!visible_) return;
+    Hide();
+    if (OnMinimize) {
+      OnMinimize(this);
+    } else {
+      Show();
+    }
+  });
+}
+
 void TForm::NativeFocusIn() {
   // The desktop reports focus changes late: one that arrives after the form was hidden is not the
   // keyboard focus entering it (a hidden window cannot have the focus).

@@ -37,6 +37,10 @@ class TForm : public TComponent, private WindowSink {
   TFont Font;
   TNotifyEvent OnActivate;
   TNotifyEvent OnClick;
+  // The window manager took the shown form off the screen by its own means. The form is hidden
+  // (Visible false) when it runs; without a handler it is shown again at once, since a window the
+  // program does not know to be hidden could be lost for good.
+  TNotifyEvent OnMinimize;
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
 
   TFormStyle FormStyle() const { return formStyle_; }
@@ -78,6 +82,7 @@ class TForm : public TComponent, private WindowSink {
   void NativeContextKey(TShiftState shift) override;
   void NativeCloseRequest() override;
   void NativeFocusIn() override;
+  void NativeMinimized() override;
   void ShowNative();
 
   TApplication& app_;

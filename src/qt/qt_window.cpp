@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindowStateChangeEvent>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -16,6 +17,8 @@
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
+#include "qt/x11_buttons.h"
+#include "qt/x11_mapping.h"
 
 namespace blrqt {
 namespace {
@@ -66,6 +69,17 @@ bool FormWidget::event(QEvent* e) {
     ~Depth() { --d; }
   } depth(depth_);
   if (e->type() == QEvent::WindowActivate && sink_ && !holdActivation_) sink_->NativeFocusIn();
+  if (e->type() == QEvent::WindowStateChange && sink_ && isVisible() &&
+      windowState().testFlag(Qt::WindowMinimized) &&
+      !static_cast<QWindowStateChangeEvent*>(e)->oldState().testFlag(Qt::WindowMinimized)) {
+    // Told once Qt is done with the change: the form hides the window in answer.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (sink_) sink_->NativeMinimized();
+        },
+        Qt::QueuedConnection);
+  }
   return QWidget::event(e);
 }
 
@@ -114,7 +128,15 @@ void FormWidget::closeEvent(QCloseEvent* e) {
 QtWindow::QtWindow(QtBackend& backend, forms::WindowSink& sink)
     : backend_(backend),
       widget_(new FormWidget(sink)),
-      managerWatch_(x11::WatchWindowManager([this] { MapAgainIfLost(); })) {}
+      managerWatch_(x11::WatchSelection("WM_S", [this](x11::WindowId) {
+        // Not from inside Qt's event dispatch: it may map the window.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+              if (alive.lock()) MapAgainIfLost();
+            },
+            Qt::QueuedConnection);
+      })) {}
 
 QtWindow::~QtWindow() {
   *alive_ = false;
@@ -205,8 +227,14 @@ forms::Size QtWindow::OuterSize() {
 
 void QtWindow::ShowAt(forms::Point outerTopLeft) {
   // Qt places the client at the point once the X window exists, so the frame is added here.
-  const x11::Extents e = LogicalExtents();
-  MapAt(QPoint(outerTopLeft.x + e.left, outerTopLeft.y + e.top));
+  if (Extents(true)) {
+    const x11::Extents e = LogicalExtents();
+    MapAt(QPoint(outerTopLeft.x + e.left, outerTopLeft.y + e.top));
+    return;
+  }
+  // A window manager that tells its frame only as it maps the window (kwin) was taken to have
+  // none: the frame then goes around the client, keeping the centre the layer chose.
+  MapAt(QPoint(outerTopLeft.x, outerTopLeft.y), true);
 }
 
 void QtWindow::Show() {
@@ -219,7 +247,7 @@ void QtWindow::Hide() {
   widget_->hide();
 }
 
-void QtWindow::MapAt(QPoint client) {
+void QtWindow::MapAt(QPoint client, bool keepCentre) {
   const x11::WindowId id = Prepare();
   constexpr unsigned skipStates = x11::kSkipTaskbar | x11::kSkipPager;
   if (id) {
@@ -230,7 +258,18 @@ void QtWindow::MapAt(QPoint client) {
                           (skipTaskbar_ ? 0 : skipStates) | x11::kAbove);
   }
   widget_->setGeometry(QRect(client, widget_->size()));
-  widget_->show();
+  // A window the window manager minimized and the form hid must not map minimized again.
+  if (widget_->windowState().testFlag(Qt::WindowMinimized))
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+  if (id && keepCentre) {
+    // Qt writes the size hints as it maps: the window manager, held off meanwhile, reads them
+    // with the gravity added.
+    x11::ServerGrab grab;
+    widget_->show();
+    x11::SetCentreGravity(id);
+  } else {
+    widget_->show();
+  }
   // Also asked of the manager once mapped: one still cleaning up after the last unmap may have
   // dropped the property.
   if (id) {

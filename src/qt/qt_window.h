@@ -9,6 +9,7 @@
 
 #include "forms/backend.h"
 #include "qt/x11_hints.h"
+#include "qt/x11_selection.h"
 
 namespace blrqt {
 
@@ -68,7 +69,9 @@ class QtWindow final : public forms::NativeWindow {
   x11::WindowId Prepare();
   std::optional<x11::Extents> Extents(bool ask);
   x11::Extents LogicalExtents();
-  void MapAt(QPoint client);
+  // With keepCentre the window manager is asked to keep the client's centre where it is as it
+  // adds its frame, for one whose frame is not known yet.
+  void MapAt(QPoint client, bool keepCentre = false);
   void WaitUntilExposed();
   // A window shown while one window manager left and the next came can have had its map request
   // swallowed; it asks again.
@@ -84,7 +87,7 @@ class QtWindow final : public forms::NativeWindow {
   std::optional<x11::Extents> extents_;
   std::optional<QPoint> lastClientPos_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  x11::ManagerWatchPtr managerWatch_;
+  std::unique_ptr<x11::SelectionWatch> managerWatch_;
 };
 
 }  // namespace blrqt

@@ -302,6 +302,10 @@ void SimBackend::CloseRequest(forms::NativeWindow* w) {
   Of(w).sink().NativeCloseRequest();
 }
 
+void SimBackend::Minimize(forms::NativeWindow* w) {
+  Of(w).sink().NativeMinimized();
+}
+
 void SimBackend::FocusIn(forms::NativeWindow* w) {
   Of(w).sink().NativeFocusIn();
 }

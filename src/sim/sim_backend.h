@@ -170,6 +170,8 @@ class SimBackend : public forms::Backend {
   void RightClick(forms::NativeWindow* w, forms::Point client);
   void ContextKey(forms::NativeWindow* w, forms::TShiftState shift = {});
   void CloseRequest(forms::NativeWindow* w);
+  // The window manager minimizes the window by its own means (its title bar's button).
+  void Minimize(forms::NativeWindow* w);
   // A focus-in as the desktop sends it, however late or stale.
   void FocusIn(forms::NativeWindow* w);
   // The user clicks a window's frame (its title bar): the desktop gives it the keyboard focus,

@@ -114,6 +114,11 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
       // What a close means is the form's business: the window is never destroyed by it.
       sink_.NativeCloseRequest();
       return 0;
+    case WM_SIZE:
+      // Minimized by the system's own means (another program's SC_MINIMIZE, a shell shortcut):
+      // the form hides the window in answer.
+      if (w == SIZE_MINIMIZED) sink_.NativeMinimized();
+      break;
     case WM_ACTIVATE:
       if (LOWORD(w) != WA_INACTIVE && !holdActivation_) sink_.NativeFocusIn();
       break;
@@ -237,7 +242,8 @@ void Win32Window::Map() {
   // The form reports the focus it takes by being shown itself; the activation the system sends
   // meanwhile is not passed on.
   holdActivation_ = true;
-  ShowWindow(hwnd_, SW_SHOW);
+  // A window minimized before the form hid it comes back in its normal size.
+  ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   // On top only once mapped, and never while hidden: a window manager that finds a window above
   // the others as it maps it (icewm) reports its place a title bar too low, and Wine then takes
   // every click for a place beside the one under the pointer.

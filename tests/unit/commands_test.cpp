@@ -153,13 +153,14 @@ TEST_F(CommandsTest, RestoreShowsTheWindowWhereTheUserLeftItWithItsPicture) {
 }
 
 // Nothing but the tray icon brings a minimized window back: no icon in a notification area, no
-// Minimize, and a window minimized when the icon goes comes back.
+// Minimize, and a window minimized when the icon goes comes back. A window manager's own
+// minimize (a title-bar button the window did not ask for) counts as Minimize.
 constexpr MainState kShownWithoutTray{.window = Window::kShown,
                                       .minimize = Item::kGreyed,
                                       .restore = Item::kGreyed,
                                       .about = Item::kEnabled};
 
-enum class TrayAct { kMinimize, kTaken, kLost };
+enum class TrayAct { kMinimize, kWmMinimize, kRestore, kTaken, kLost };
 struct TrayStep {
   TrayAct act;
   MainState state;
@@ -184,6 +185,17 @@ const TrayCase kTrayCases[] = {
     {"tray lost while shown",
      true,
      {{TrayAct::kLost, kShownWithoutTray}, {TrayAct::kMinimize, kShownWithoutTray}}},
+    {"window manager minimizes, tray restores",
+     true,
+     {{TrayAct::kWmMinimize, kHidden},
+      {TrayAct::kMinimize, kHidden},
+      {TrayAct::kRestore, kShown},
+      {TrayAct::kWmMinimize, kHidden},
+      {TrayAct::kRestore, kShown}}},
+    {"window manager minimizes with no tray", false, {{TrayAct::kWmMinimize, kShownWithoutTray}}},
+    {"window manager minimizes, tray lost",
+     true,
+     {{TrayAct::kWmMinimize, kHidden}, {TrayAct::kLost, kShownWithoutTray}}},
     {"lost and taken twice",
      true,
      {{TrayAct::kLost, kShownWithoutTray},
@@ -206,11 +218,23 @@ TEST_P(TrayPlacementTest, MinimizeNeedsTheIconAndAWindowHiddenWhenItGoesComesBac
   for (const TrayStep& step : c.steps) {
     switch (step.act) {
       case TrayAct::kMinimize:
-        Choose("MenuMinimize");
-        if (!Main().mapped) {
+      case TrayAct::kWmMinimize:
+        if (step.act == TrayAct::kMinimize) {
+          Choose("MenuMinimize");
+        } else {
+          sim.Minimize(f1->Native());
+        }
+        if (!Main().mapped && !hiddenAt) {
           Main().position = Point{5, 600};  // moved by the user before it was hidden
           hiddenAt = Main().position;
         }
+        break;
+      case TrayAct::kRestore:
+        Choose("MenuRestore", /*fromTray=*/true);
+        if (hiddenAt) {
+          EXPECT_EQ(Main().position, *hiddenAt);
+        }
+        hiddenAt.reset();
         break;
       case TrayAct::kTaken:
         sim.TrayPlaced(true);
@@ -233,6 +257,20 @@ TEST_P(TrayPlacementTest, MinimizeNeedsTheIconAndAWindowHiddenWhenItGoesComesBac
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrayPlacementTest, ::testing::ValuesIn(kTrayCases));
+
+TEST_F(CommandsTest, TheAboutBoxMinimizedByTheWindowManagerComesBackAtOnce) {
+  Start();
+  sim.Post([&] {
+    sim.Minimize(f2->Native());
+    EXPECT_TRUE(About().mapped);
+    EXPECT_TRUE(f2->Visible());
+    EXPECT_FALSE(f1->AboutProgram1->Enabled);
+    ClickAbout(kFree);
+  });
+  Choose("AboutProgram1");
+  EXPECT_EQ(State(), kShown);
+  EXPECT_EQ(f1->MenuMinimize->Enabled, true);
+}
 
 TEST_F(CommandsTest, ATrayLostWhileTheAboutBoxIsOpenLeavesNoWindowHiddenAfterIt) {
   struct Case {

@@ -409,6 +409,7 @@ struct Recorder : WindowSink {
     if (onClose) onClose();
   }
   void NativeFocusIn() override { events.push_back("focus"); }
+  void NativeMinimized() override { events.push_back("minimized"); }
 };
 
 struct WindowTest : QtTest {
