@@ -266,7 +266,7 @@ void QtWindow::MapAt(QPoint client, bool keepCentre) {
     // with the gravity added.
     x11::ServerGrab grab;
     widget_->show();
-    x11::SetCentreGravity(id);
+    x11::SetGravity(id, x11::Gravity::kCentreGravity);
   } else {
     widget_->show();
   }
@@ -279,6 +279,10 @@ void QtWindow::MapAt(QPoint client, bool keepCentre) {
   widget_->raise();
   widget_->activateWindow();
   WaitUntilExposed();
+  // Placed: Qt's gravity again, or the window manager would move the client back by the frame's
+  // half when it lets the window go (Minimize), and show it there the next time.
+  if (id && keepCentre && widget_->testAttribute(Qt::WA_Mapped))
+    x11::SetGravity(id, x11::Gravity::kStaticGravity);
 }
 
 void QtWindow::MapAgainIfLost() {

@@ -85,16 +85,16 @@ void SetWmClass(WindowId w, std::string_view instance, std::string_view classNam
   xcb_flush(c);
 }
 
-void SetCentreGravity(WindowId w) {
+void SetGravity(WindowId w, Gravity gravity) {
   xcb_connection_t* c = Connection();
   if (!c) return;
   // ICCCM 4.1.2.3: 18 cards, flags first, win_gravity last; PWinGravity is bit 9.
   constexpr std::size_t kCards = 18, kGravity = 17;
-  constexpr std::uint32_t kPWinGravity = 1u << 9, kCenterGravity = 5;
+  constexpr std::uint32_t kPWinGravity = 1u << 9;
   std::vector<std::uint32_t> hints = ReadList(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
   hints.resize(kCards, 0);
   hints[0] |= kPWinGravity;
-  hints[kGravity] = kCenterGravity;
+  hints[kGravity] = static_cast<std::uint32_t>(gravity);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
                       32, kCards, hints.data());
   xcb_flush(c);

@@ -24,9 +24,11 @@ void SetMotifHints(WindowId w, bool captionButtons);
 
 void SetWmClass(WindowId w, std::string_view instance, std::string_view className);
 
-// Makes the window manager keep the centre of the window where the program put the client when
-// it adds its frame (WM_NORMAL_HINTS' win_gravity), leaving the rest of the hints as they are.
-void SetCentreGravity(WindowId w);
+// WM_NORMAL_HINTS' win_gravity, the rest of the hints left as they are. With kCentreGravity the
+// window manager keeps the centre of the window where the program put the client as it adds its
+// frame; kStaticGravity (Qt's own) keeps the client where it is.
+enum class Gravity : std::uint32_t { kCentreGravity = 5, kStaticGravity = 10 };
+void SetGravity(WindowId w, Gravity gravity);
 
 struct Extents {
   int left = 0, right = 0, top = 0, bottom = 0;
