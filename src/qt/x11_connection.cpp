@@ -69,16 +69,23 @@ WindowId Root() {
   return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-bool SelectMore(WindowId w, std::uint32_t mask) {
+std::optional<WindowAttributes> Attributes(WindowId w) {
   xcb_connection_t* c = Connection();
-  if (!c) return false;
+  if (!c) return std::nullopt;
   // A window that is gone answers with an error, which stays here, out of Qt's log.
   xcb_generic_error_t* error = nullptr;
   Reply<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
   std::free(error);
-  if (!a) return false;
-  const std::uint32_t value = a->your_event_mask | mask;
+  if (!a) return std::nullopt;
+  return WindowAttributes{a->map_state == XCB_MAP_STATE_UNMAPPED, a->your_event_mask};
+}
+
+bool SelectMore(WindowId w, std::uint32_t mask) {
+  xcb_connection_t* c = Connection();
+  const auto a = Attributes(w);
+  if (!c || !a) return false;
+  const std::uint32_t value = a->ownEventMask | mask;
   Reply<xcb_generic_error_t> failed(
       xcb_request_check(c, xcb_change_window_attributes_checked(c, w, XCB_CW_EVENT_MASK, &value)));
   return !failed;

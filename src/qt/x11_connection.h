@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -31,6 +32,13 @@ void Sync();
 // a server). Window managers and trays own their selections per screen: this is the one.
 int ScreenNumber();
 WindowId Root();
+
+// What the program needs to know of a window from the server; nullopt when it is gone.
+struct WindowAttributes {
+  bool unmapped = false;
+  std::uint32_t ownEventMask = 0;  // what this program selects on it
+};
+std::optional<WindowAttributes> Attributes(WindowId w);
 
 // Adds to the events this program selects on another program's window (or the root), keeping
 // what Qt selected there. False when the window is gone.

@@ -21,13 +21,8 @@ void WaitUntilWithdrawn(WindowId w, int waitMs) {
 }
 
 bool Unmapped(WindowId w) {
-  xcb_connection_t* c = Connection();
-  if (!c) return false;
-  xcb_generic_error_t* error = nullptr;
-  Reply<xcb_get_window_attributes_reply_t> a(
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), &error));
-  std::free(error);
-  return a && a->map_state == XCB_MAP_STATE_UNMAPPED;
+  const auto a = Attributes(w);
+  return a && a->unmapped;
 }
 
 void Map(WindowId w) {
