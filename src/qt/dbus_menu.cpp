@@ -37,33 +37,84 @@ void DBusMenu::SetRoot(const forms::TMenuItem* root) {
 }
 
 bool DBusMenu::Refresh() {
-  std::vector<Row> rows = Snapshot();
+  Rows rows = Snapshot();
   if (rows == rows_) return false;
+  // An id keeps its kind, so it keeps its keys: no key is ever removed from a kept item.
+  DBusMenuItemList changed;
+  for (const auto& [id, row] : rows) {
+    const auto before = rows_.find(id);
+    if (id != 0 && before != rows_.end() && before->second.properties != row.properties)
+      changed.push_back(DBusMenuItem{id, row.properties});
+  }
   rows_ = std::move(rows);
   ++revision_;
+  // Both go out: Plasma applies ItemsPropertiesUpdated to every item it has built, those of
+  // submenus too, where on LayoutUpdated(revision, 0) it fetches the top level only; other hosts
+  // follow LayoutUpdated alone, and one that follows both reads the same values again.
+  if (!changed.isEmpty()) emit ItemsPropertiesUpdated(changed, {});
   emit LayoutUpdated(revision_, 0);
   return true;
 }
 
-std::vector<DBusMenu::Row> DBusMenu::Snapshot() {
-  std::vector<Row> rows;
-  std::map<const forms::TMenuItem*, int> seen;
-  Walk(root_ ? *root_ : empty_, 0, rows, seen);
+DBusMenu::Rows DBusMenu::Snapshot() {
+  Rows rows;
+  std::map<const forms::TMenuItem*, Known> seen;
+  Row root{{}, {{QStringLiteral("children-display"), QStringLiteral("submenu")}}};
+  for (const auto& child : (root_ ? *root_ : empty_).Items())
+    root.children.push_back(Visit(*child, rows, seen));
+  rows.emplace(0, std::move(root));
   // Numbers stay with their items and are never given again; gone items take theirs along.
   ids_ = std::move(seen);
+  std::erase_if(checkable_, [&](const forms::TMenuItem* item) { return !ids_.contains(item); });
   return rows;
 }
 
-void DBusMenu::Walk(const forms::TMenuItem& parent, int parentId, std::vector<Row>& rows,
-                    std::map<const forms::TMenuItem*, int>& seen) {
-  for (const auto& child : parent.Items()) {
-    const auto known = ids_.find(child.get());
-    const int id = known != ids_.end() ? known->second : nextId_++;
-    seen.emplace(child.get(), id);
-    rows.push_back(Row{id, parentId, child->Caption, child->Enabled, child->Checked(),
-                       child->RadioItem, !child->Items().empty()});
-    Walk(*child, id, rows, seen);
+int DBusMenu::Visit(const forms::TMenuItem& item, Rows& rows,
+                    std::map<const forms::TMenuItem*, Known>& seen) {
+  std::vector<int> children;
+  for (const auto& child : item.Items()) children.push_back(Visit(*child, rows, seen));
+  const Kind kind{item.IsSeparator(), !item.Items().empty(), ToggleOf(item)};
+  // A submenu whose rows changed is renewed too: on LayoutUpdated(revision, 0) Plasma fetches the
+  // top level only, and a submenu's rows only while it has none.
+  const auto known = ids_.find(&item);
+  const bool same =
+      known != ids_.end() && known->second.kind == kind && known->second.children == children;
+  const int id = same ? known->second.id : nextId_++;
+  rows.emplace(id, Row{children, Properties(item, kind)});
+  seen.emplace(&item, Known{id, kind, std::move(children)});
+  return id;
+}
+
+DBusMenu::Toggle DBusMenu::ToggleOf(const forms::TMenuItem& item) {
+  if (item.IsSeparator()) return Toggle::kNone;
+  if (item.RadioItem) return Toggle::kRadio;
+  // The forms layer does not say which items can carry a mark, only which carry one now: a leaf
+  // is a checkmark item from the first time it is seen checked, and stays one, as its
+  // toggle-type may not change while hosts know its id (Visit renews it).
+  if (item.Checked() && item.Items().empty()) checkable_.insert(&item);
+  return checkable_.contains(&item) ? Toggle::kCheckmark : Toggle::kNone;
+}
+
+QVariantMap DBusMenu::Properties(const forms::TMenuItem& item, const Kind& kind) {
+  // Every property hosts apply is said each time: Plasma keeps what a reply leaves out.
+  QVariantMap p{
+      {QStringLiteral("enabled"), item.Enabled},
+      {QStringLiteral("visible"), true},
+  };
+  if (kind.separator) {
+    p[QStringLiteral("type")] = QStringLiteral("separator");
+    return p;
   }
+  p[QStringLiteral("label")] = DBusMenuLabel(item.Caption);
+  p[QStringLiteral("toggle-type")] = kind.toggle == Toggle::kRadio ? QStringLiteral("radio")
+                                     : kind.toggle == Toggle::kCheckmark
+                                         ? QStringLiteral("checkmark")
+                                         : QString();
+  // An item that cannot be toggled has no state by the rules (their -1 reads "indeterminate" to
+  // a host that looks at the state alone): 0, off, reads right to every host.
+  p[QStringLiteral("toggle-state")] = kind.toggle != Toggle::kNone && item.Checked() ? 1 : 0;
+  if (kind.submenu) p[QStringLiteral("children-display")] = QStringLiteral("submenu");
+  return p;
 }
 
 const forms::TMenuItem* DBusMenu::Find(int id) const {
@@ -83,51 +134,37 @@ const forms::TMenuItem* DBusMenu::Find(int id) const {
 
 int DBusMenu::IdOf(const forms::TMenuItem& item) const {
   const auto it = ids_.find(&item);
-  return it == ids_.end() ? -1 : it->second;
+  return it == ids_.end() ? -1 : it->second.id;
 }
 
-QVariantMap DBusMenu::Properties(const forms::TMenuItem& item, int id) const {
-  QVariantMap p;
-  if (id == 0) {
-    p[QStringLiteral("children-display")] = QStringLiteral("submenu");
-    return p;
-  }
-  if (item.IsSeparator()) {
-    p[QStringLiteral("type")] = QStringLiteral("separator");
-    return p;
-  }
-  p[QStringLiteral("label")] = DBusMenuLabel(item.Caption);
-  if (!item.Enabled) p[QStringLiteral("enabled")] = false;
-  // As the window menu shows them: only a checked item carries a mark, a radio item a bullet.
-  if (item.Checked()) {
-    p[QStringLiteral("toggle-type")] =
-        item.RadioItem ? QStringLiteral("radio") : QStringLiteral("checkmark");
-    p[QStringLiteral("toggle-state")] = 1;
-  }
-  if (!item.Items().empty()) p[QStringLiteral("children-display")] = QStringLiteral("submenu");
-  return p;
-}
+namespace {
 
-DBusMenuLayout DBusMenu::Layout(const forms::TMenuItem& item, int id, int depth,
-                                const QStringList& names) const {
-  DBusMenuLayout layout;
-  layout.id = id;
-  const QVariantMap all = Properties(item, id);
+QVariantMap Only(const QVariantMap& all, const QStringList& names) {
+  if (names.isEmpty()) return all;
+  QVariantMap some;
   for (auto it = all.begin(); it != all.end(); ++it) {
-    if (names.isEmpty() || names.contains(it.key())) layout.properties.insert(it.key(), it.value());
+    if (names.contains(it.key())) some.insert(it.key(), it.value());
   }
+  return some;
+}
+
+}  // namespace
+
+DBusMenuLayout DBusMenu::Layout(int id, int depth, const QStringList& names) const {
+  const Row& row = rows_.at(id);
+  DBusMenuLayout layout{id, Only(row.properties, names), {}};
   if (depth == 0) return layout;
-  for (const auto& child : item.Items())
-    layout.children.push_back(Layout(*child, IdOf(*child), depth < 0 ? -1 : depth - 1, names));
+  for (int child : row.children)
+    layout.children.push_back(Layout(child, depth < 0 ? -1 : depth - 1, names));
   return layout;
 }
 
-const forms::TMenuItem* DBusMenu::Known(int id) {
-  const forms::TMenuItem* item = Find(id);
-  if (!item && calledFromDBus()) {
+bool DBusMenu::Given(int id) {
+  if (rows_.contains(id)) return true;
+  if (calledFromDBus()) {
     sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no menu item %1").arg(id));
   }
-  return item;
+  return false;
 }
 
 std::function<void(const QList<QVariant>&)> DBusMenu::HoldReply() {
@@ -165,9 +202,8 @@ void DBusMenu::Handle(int id, const QString& eventId) {
 uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                          DBusMenuLayout& layout) {
   Refresh();
-  const forms::TMenuItem* item = Known(parentId);
-  if (!item) return 0;
-  layout = Layout(*item, parentId, recursionDepth, propertyNames);
+  if (!Given(parentId)) return 0;
+  layout = Layout(parentId, recursionDepth, propertyNames);
   return revision_;
 }
 
@@ -176,28 +212,22 @@ QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids,
   Refresh();
   QList<int> wanted = ids;
   if (wanted.isEmpty()) {
-    for (const Row& row : rows_) wanted.push_back(row.id);
+    for (const auto& [id, row] : rows_)
+      if (id != 0) wanted.push_back(id);
   }
   DBusMenuItemList out;
   for (int id : wanted) {
-    const forms::TMenuItem* item = Find(id);
-    if (!item) continue;
-    DBusMenuItem entry{id, {}};
-    const QVariantMap all = Properties(*item, id);
-    for (auto it = all.begin(); it != all.end(); ++it) {
-      if (propertyNames.isEmpty() || propertyNames.contains(it.key()))
-        entry.properties.insert(it.key(), it.value());
-    }
-    out.push_back(std::move(entry));
+    const auto row = rows_.find(id);
+    if (row != rows_.end())
+      out.push_back(DBusMenuItem{id, Only(row->second.properties, propertyNames)});
   }
   return out;
 }
 
 QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
   Refresh();
-  const forms::TMenuItem* item = Known(id);
-  if (!item) return {};
-  const QVariantMap all = Properties(*item, id);
+  if (!Given(id)) return {};
+  const QVariantMap& all = rows_.at(id).properties;
   if (all.contains(name)) return QDBusVariant(all.value(name));
   static const QVariantMap defaults{
       {QStringLiteral("type"), QStringLiteral("standard")},
@@ -218,7 +248,7 @@ QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
 
 void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
   Refresh();
-  if (!Known(id)) return;
+  if (!Given(id)) return;
   if (id == 0 && eventId == QLatin1String("opened") && !openedByAboutToShow_) {
     Open([reply = HoldReply()](bool) { reply({}); });
     return;
@@ -230,7 +260,7 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
   Refresh();
   QList<int> errors;
   for (const DBusMenuEvent& e : events) {
-    if (!Find(e.id)) {
+    if (!rows_.contains(e.id)) {
       errors.push_back(e.id);
     } else if (e.id == 0 && e.eventId == QLatin1String("opened") && !openedByAboutToShow_) {
       Open([](bool) {});
@@ -243,7 +273,7 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
 
 bool DBusMenu::AboutToShow(int id) {
   Refresh();
-  if (!Known(id) || id != 0) return false;
+  if (!Given(id) || id != 0) return false;
   openedByAboutToShow_ = true;
   // Answered once the opening has run: hosts open the menu when the answer comes.
   Open([reply = HoldReply()](bool changed) { reply({changed}); });
@@ -255,7 +285,7 @@ QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idError
   idErrors.clear();
   bool root = false;
   for (int id : ids) {
-    if (!Find(id)) {
+    if (!rows_.contains(id)) {
       idErrors.push_back(id);
     } else if (id == 0) {
       root = true;

@@ -1,6 +1,7 @@
 // The tray menu exported as com.canonical.dbusmenu, for hosts that show a tray item's menu
-// themselves: the rows of the forms layer's menu as they stand, a new layout revision whenever
-// they change, and the host's choices handed back to the layer.
+// themselves: the rows of the forms layer's menu as they stand, every property of each stated,
+// a new layout revision and the changed items' properties whenever they change, and the host's
+// choices handed back to the layer.
 #pragma once
 
 #include <QDBusConnection>
@@ -10,7 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
-#include <string>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,8 @@ class DBusMenu final : public QObject, protected QDBusContext {
   // The items shown: the children of root (nullptr: an empty menu).
   void SetRoot(const forms::TMenuItem* root);
   // Compares the items with what hosts were last given; a change makes a new revision, told with
-  // LayoutUpdated. True if there was one.
+  // ItemsPropertiesUpdated (the items kept whose properties changed) and LayoutUpdated. True if
+  // there was one.
   bool Refresh();
   uint Revision() const { return revision_; }
 
@@ -67,25 +69,39 @@ class DBusMenu final : public QObject, protected QDBusContext {
                               const QList<blrqt::DBusMenuItemKeys>& removedProps);
 
  private:
-  // One row of the menu as hosts see it.
-  struct Row {
+  // What hosts read of an item only when they first build it: libdbusmenuqt (Plasma) takes
+  // type, children-display and toggle-type from the reply that creates its action and ignores
+  // them afterwards. An item whose kind changes gets a new id, so that hosts build it anew.
+  enum class Toggle { kNone, kCheckmark, kRadio };
+  struct Kind {
+    bool separator, submenu;
+    Toggle toggle;
+    friend bool operator==(const Kind&, const Kind&) = default;
+  };
+  // What hosts were given of an item.
+  struct Known {
     int id;
-    int parent;
-    std::string caption;
-    bool enabled, checked, radio, submenu;
+    Kind kind;
+    std::vector<int> children;
+  };
+  // An item as hosts see it: the ids of its children and all its properties.
+  struct Row {
+    std::vector<int> children;
+    QVariantMap properties;
     friend bool operator==(const Row&, const Row&) = default;
   };
-  std::vector<Row> Snapshot();
-  void Walk(const forms::TMenuItem& parent, int parentId, std::vector<Row>& rows,
-            std::map<const forms::TMenuItem*, int>& seen);
+  using Rows = std::map<int, Row>;  // by id, the root (0) among them
+  Rows Snapshot();
+  int Visit(const forms::TMenuItem& item, Rows& rows,
+            std::map<const forms::TMenuItem*, Known>& seen);
+  Toggle ToggleOf(const forms::TMenuItem& item);
+  static QVariantMap Properties(const forms::TMenuItem& item, const Kind& kind);
   // The item of that id among the current ones; the root is 0. nullptr when none has it.
   const forms::TMenuItem* Find(int id) const;
   int IdOf(const forms::TMenuItem& item) const;
-  QVariantMap Properties(const forms::TMenuItem& item, int id) const;
-  DBusMenuLayout Layout(const forms::TMenuItem& item, int id, int depth,
-                        const QStringList& names) const;
-  // The item of the id; an unknown id is answered with an error when a peer asked.
-  const forms::TMenuItem* Known(int id);
+  DBusMenuLayout Layout(int id, int depth, const QStringList& names) const;
+  // Whether hosts were given the id; an unknown id is answered with an error when a peer asked.
+  bool Given(int id);
   // A host's event on a known item, but for an opening (see Open).
   void Handle(int id, const QString& eventId);
   // A host opens the menu: what a right press does before the menu shows, from the queue; then
@@ -99,9 +115,11 @@ class DBusMenu final : public QObject, protected QDBusContext {
   TaskQueue& queue_;
   const forms::TMenuItem* root_ = nullptr;
   const forms::TMenuItem empty_{"", ""};
-  std::map<const forms::TMenuItem*, int> ids_;
+  std::map<const forms::TMenuItem*, Known> ids_;
+  // Non-radio leaves seen checked: checkmark items from then on.
+  std::set<const forms::TMenuItem*> checkable_;
   int nextId_ = 1;
-  std::vector<Row> rows_;
+  Rows rows_;
   uint revision_ = 1;
   // An AboutToShow(0) ran the opening; the "opened" that follows it is the same opening.
   bool openedByAboutToShow_ = false;

@@ -26,11 +26,11 @@ def expected_menu(catalogue, above=True, timer="Timer  Off", shown=True):
         elif item == "Set Timer" or item in [m.name for m in catalogue.cast]:
             lines.append(f"{item} >")
             for sub in cat.submenu_items(catalogue, item):
-                # Marks as the window menu draws them: only on the item that is checked.
-                mark = " (radio 1)" if item == "Set Timer" and sub == timer else ""
+                # Every timer item is a radio item; the bullet is on the chosen one.
+                mark = f" (radio {int(sub == timer)})" if item == "Set Timer" else ""
                 lines.append(f"    {sub}{mark}")
         else:
-            mark = " (check 1)" if item == "Always On Top" and above else ""
+            mark = f" (check {int(above)})" if item == "Always On Top" else ""
             enabled = {"Restore": not shown, "Minimize": shown}
             lines.append(f"{item}{mark}" + ("" if enabled.get(item, True) else " [greyed]"))
     return lines

@@ -1,7 +1,9 @@
-// The tray on D-Bus hosts: the exported menu mirrors the forms layer's items and follows their
-// changes, a host's events reach the layer only as choices and openings a person could make,
-// and on a private session bus the item registers with a watcher, follows it as it comes and
-// goes, and answers AboutToShow only once the opening has run.
+// The tray on D-Bus hosts: the exported menu mirrors the forms layer's items with every property
+// stated (the program's own menu, as it changes, included), follows their changes with new ids
+// where hosts must build an item anew, a host's events reach the layer only as choices and
+// openings a person could make, and on a private session bus the item registers with a watcher,
+// follows it as it comes and goes, tells hosts of changes, and answers AboutToShow only once the
+// opening has run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,14 +20,18 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "forms/forms.h"
+#include "program_fixture.h"
 #include "qt/dbus_menu.h"
 #include "qt/dbus_types.h"
 #include "qt/qt_backend.h"
@@ -35,6 +41,17 @@
 #include "resources/resources.h"
 
 using namespace forms;
+
+// Property maps in failure messages as a host would log them.
+void PrintTo(const QVariantMap& map, std::ostream* os) {
+  *os << "{";
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    const bool text = it.value().typeId() == QMetaType::QString;
+    *os << (it == map.begin() ? "" : ", ") << it.key().toStdString() << "=" << (text ? "\"" : "")
+        << it.value().toString().toStdString() << (text ? "\"" : "");
+  }
+  *os << "}";
+}
 
 namespace {
 
@@ -105,6 +122,100 @@ struct MenuModel {
   }
 };
 
+// Every property an item of each kind states in every reply (dbusmenu's list; an item that cannot
+// be toggled says toggle-state 0, off).
+QVariantMap Plain(const QString& label, bool enabled = true) {
+  return {{"label", label},
+          {"enabled", enabled},
+          {"visible", true},
+          {"toggle-type", ""},
+          {"toggle-state", 0}};
+}
+QVariantMap Checkmark(const QString& label, bool checked) {
+  QVariantMap p = Plain(label);
+  p["toggle-type"] = "checkmark";
+  p["toggle-state"] = checked ? 1 : 0;
+  return p;
+}
+QVariantMap Radio(const QString& label, bool checked) {
+  QVariantMap p = Checkmark(label, checked);
+  p["toggle-type"] = "radio";
+  return p;
+}
+QVariantMap Submenu(const QString& label, bool enabled = true) {
+  QVariantMap p = Plain(label, enabled);
+  p["children-display"] = "submenu";
+  return p;
+}
+QVariantMap Separator() {
+  return {{"type", "separator"}, {"enabled", true}, {"visible", true}};
+}
+
+blrqt::DBusMenuLayout LayoutOf(blrqt::DBusMenu& menu, int parent = 0, int depth = -1,
+                               const QStringList& names = {}) {
+  blrqt::DBusMenuLayout layout;
+  menu.GetLayout(parent, depth, names, layout);
+  return layout;
+}
+
+// Each item's id by its name: the items and a whole layout of them side by side.
+std::map<std::string, int> IdsByName(const TMenuItem& root, const blrqt::DBusMenuLayout& layout) {
+  std::map<std::string, int> ids;
+  std::function<void(const TMenuItem&, const blrqt::DBusMenuLayout&)> walk =
+      [&](const TMenuItem& item, const blrqt::DBusMenuLayout& node) {
+        EXPECT_EQ(node.children.size(), static_cast<qsizetype>(item.Items().size())) << item.Name();
+        for (qsizetype i = 0; i < node.children.size() && i < std::ssize(item.Items()); ++i) {
+          ids[item.Items()[i]->Name()] = node.children[i].id;
+          walk(*item.Items()[i], node.children[i]);
+        }
+      };
+  walk(root, layout);
+  return ids;
+}
+
+// The rows as hosts read them: parent id, id and properties, depth first.
+struct Read {
+  int parent, id;
+  QVariantMap properties;
+  friend bool operator==(const Read&, const Read&) = default;
+};
+void PrintTo(const Read& r, std::ostream* os) {
+  *os << r.parent << " > " << r.id << " ";
+  PrintTo(r.properties, os);
+}
+// Row by row, so that a failure names the rows that differ.
+void ExpectRows(const std::vector<Read>& seen, const std::vector<Read>& want) {
+  EXPECT_EQ(seen.size(), want.size());
+  for (std::size_t i = 0; i < seen.size() && i < want.size(); ++i)
+    EXPECT_EQ(seen[i], want[i]) << "row " << i;
+}
+// In one GetLayout of the whole tree, as libdbusmenu-glib's hosts read it.
+std::vector<Read> WholeLayout(blrqt::DBusMenu& menu) {
+  std::vector<Read> rows;
+  std::function<void(const blrqt::DBusMenuLayout&)> walk = [&](const auto& node) {
+    for (const auto& child : node.children) {
+      rows.push_back({node.id, child.id, child.properties});
+      walk(child);
+    }
+  };
+  walk(LayoutOf(menu));
+  return rows;
+}
+// One level at a time, each submenu as it opens, as Plasma reads it.
+std::vector<Read> LevelByLevel(blrqt::DBusMenu& menu) {
+  std::vector<Read> rows;
+  std::function<void(int)> level = [&](int parent) {
+    const blrqt::DBusMenuLayout layout = LayoutOf(menu, parent, 1);
+    for (const auto& child : layout.children) {
+      EXPECT_TRUE(child.children.isEmpty()) << child.id;
+      rows.push_back({parent, child.id, child.properties});
+      if (child.properties.value("children-display") == "submenu") level(child.id);
+    }
+  };
+  level(0);
+  return rows;
+}
+
 struct DBusMenuTest : ::testing::Test {
   DBusMenuTest() { App(); }
   SinkLog sink;
@@ -112,18 +223,23 @@ struct DBusMenuTest : ::testing::Test {
   MenuModel model;
   blrqt::DBusMenu menu{sink, queue};
   std::vector<uint> updates;
+  std::vector<blrqt::DBusMenuItemList> propertyUpdates;
   void SetUp() override {
     menu.SetRoot(&model.root);
     QObject::connect(&menu, &blrqt::DBusMenu::LayoutUpdated, [this](uint revision, int parent) {
       EXPECT_EQ(parent, 0);
       updates.push_back(revision);
     });
+    QObject::connect(&menu, &blrqt::DBusMenu::ItemsPropertiesUpdated,
+                     [this](const auto& updated, const auto& removed) {
+                       EXPECT_TRUE(removed.isEmpty());
+                       propertyUpdates.push_back(updated);
+                     });
   }
   blrqt::DBusMenuLayout Layout(int parent = 0, int depth = -1, const QStringList& names = {}) {
-    blrqt::DBusMenuLayout layout;
-    menu.GetLayout(parent, depth, names, layout);
-    return layout;
+    return LayoutOf(menu, parent, depth, names);
   }
+  std::map<std::string, int> Ids() { return IdsByName(model.root, Layout()); }
   // The id the layout gives the item of that caption, at any depth.
   int IdOf(const QString& label, const blrqt::DBusMenuLayout& from) {
     for (const auto& child : from.children) {
@@ -153,29 +269,25 @@ TEST(DBusMenuLabel, MnemonicsBecomeUnderscoresAndUnderscoresAreDoubled) {
     EXPECT_EQ(blrqt::DBusMenuLabel(c.caption), QString::fromUtf8(c.label)) << c.caption;
 }
 
-TEST_F(DBusMenuTest, TheLayoutHasTheRowsOfTheMenuAsTheWindowMenuShowsThem) {
+TEST_F(DBusMenuTest, TheLayoutHasTheRowsOfTheMenuWithEveryPropertySaid) {
   const blrqt::DBusMenuLayout root = Layout();
   EXPECT_EQ(root.id, 0);
   EXPECT_EQ(root.properties.value("children-display").toString(), "submenu");
   ASSERT_EQ(root.children.size(), 6);
   auto props = [&](int i) { return root.children[i].properties; };
-  EXPECT_EQ(props(0), (QVariantMap{{"label", "_About & more__info"}}));
-  EXPECT_EQ(props(1), (QVariantMap{{"type", "separator"}}));
-  EXPECT_EQ(
-      props(2),
-      (QVariantMap{{"label", "Always On Top"}, {"toggle-type", "checkmark"}, {"toggle-state", 1}}));
-  EXPECT_EQ(props(3), (QVariantMap{{"label", "Restore"}, {"enabled", false}}));
-  EXPECT_EQ(props(4), (QVariantMap{{"label", "Set Timer"}, {"children-display", "submenu"}}));
-  EXPECT_EQ(
-      props(5),
-      (QVariantMap{{"label", "Locked"}, {"enabled", false}, {"children-display", "submenu"}}));
-  // Only the checked radio item carries its mark, as in the window menu.
+  EXPECT_EQ(props(0), Plain("_About & more__info"));
+  EXPECT_EQ(props(1), Separator());
+  EXPECT_EQ(props(2), Checkmark("Always On Top", true));
+  EXPECT_EQ(props(3), Plain("Restore", false));
+  EXPECT_EQ(props(4), Submenu("Set Timer"));
+  EXPECT_EQ(props(5), Submenu("Locked", false));
+  // Every radio item is one, with its bullet or without.
   const auto& radios = root.children[4].children;
   ASSERT_EQ(radios.size(), 3);
-  EXPECT_EQ(radios[0].properties, (QVariantMap{{"label", "Two"}}));
-  EXPECT_EQ(radios[2].properties,
-            (QVariantMap{{"label", "Off"}, {"toggle-type", "radio"}, {"toggle-state", 1}}));
-  EXPECT_EQ(root.children[5].children.size(), 1);
+  EXPECT_EQ(radios[0].properties, Radio("Two", false));
+  EXPECT_EQ(radios[2].properties, Radio("Off", true));
+  ASSERT_EQ(root.children[5].children.size(), 1);
+  EXPECT_EQ(root.children[5].children[0].properties, Plain("Inner"));
 
   // Ids are distinct and name the same rows from any parent, at any depth.
   std::set<int> ids;
@@ -193,44 +305,103 @@ TEST_F(DBusMenuTest, TheLayoutHasTheRowsOfTheMenuAsTheWindowMenuShowsThem) {
   EXPECT_EQ(timer.children[2].properties, (QVariantMap{{"label", "Off"}}));
   EXPECT_TRUE(Layout(0, 0).children.isEmpty());
   EXPECT_TRUE(Layout(0, 1).children[4].children.isEmpty());
+  ExpectRows(LevelByLevel(menu), WholeLayout(menu));
   EXPECT_EQ(menu.GetProperty(radios[2].id, "toggle-state").variant(), QVariant(1));
+  EXPECT_EQ(menu.GetProperty(radios[0].id, "toggle-state").variant(), QVariant(0));
   EXPECT_EQ(menu.GetProperty(radios[0].id, "enabled").variant(), QVariant(true));
+  EXPECT_EQ(menu.GetProperty(radios[0].id, "icon-name").variant(), QVariant(QString()));
   const auto group = menu.GetGroupProperties({radios[0].id, 9999}, {"label"});
   ASSERT_EQ(group.size(), 1);
   EXPECT_EQ(group[0].properties, (QVariantMap{{"label", "Two"}}));
+  const auto all = menu.GetGroupProperties({}, {});
+  ASSERT_EQ(all.size(), 10);
+  for (const blrqt::DBusMenuItem& item : all) EXPECT_TRUE(ids.contains(item.id)) << item.id;
 }
 
-TEST_F(DBusMenuTest, EveryChangeToTheItemsMakesOneNewRevisionAndNothingElseDoes) {
+TEST_F(DBusMenuTest, EachChangeMakesOneRevisionTellsKeptItemsAnewAndRenewsWhatHostsMustRebuild) {
   const uint start = menu.Revision();
-  const int onTop = IdOf("Always On Top", Layout());
+  auto item = [&](const char* name) { return model.root.Find(name); };
   struct Step {
     const char* what;
     std::function<void()> change;
     bool changes;
+    std::set<std::string> updated;  // kept items whose properties ItemsPropertiesUpdated carries
+    std::set<std::string> renewed;  // items hosts must build anew: new ids
   } steps[] = {
-      {"nothing", [] {}, false},
-      {"a check mark", [&] { model.root.Find("OnTop")->setChecked(false); }, true},
-      {"the same mark again", [&] { model.root.Find("OnTop")->setChecked(false); }, false},
-      {"a radio mark", [&] { model.root.Find("Two")->setChecked(true); }, true},
-      {"an enabled state", [&] { model.root.Find("Restore")->Enabled = true; }, true},
-      {"a caption", [&] { model.root.Find("About")->Caption = "About"; }, true},
-      {"a new row", [&] { model.Add(model.root, "Quit", "Quit"); }, true},
+      {"nothing", [] {}, false, {}, {}},
+      {"a check mark", [&] { item("OnTop")->setChecked(false); }, true, {"OnTop"}, {}},
+      {"the same mark again", [&] { item("OnTop")->setChecked(false); }, false, {}, {}},
+      {"a radio mark", [&] { item("Two")->setChecked(true); }, true, {"Two", "Off"}, {}},
+      {"an enabled state", [&] { item("Restore")->Enabled = true; }, true, {"Restore"}, {}},
+      {"a caption", [&] { item("About")->Caption = "About"; }, true, {"About"}, {}},
+      {"a new row", [&] { model.Add(model.root, "Quit", "Quit"); }, true, {}, {}},
+      // A mark where there was never one: the item is a checkmark item from now on.
+      {"a plain item checked", [&] { item("Restore")->setChecked(true); }, true, {}, {"Restore"}},
+      {"and unchecked", [&] { item("Restore")->setChecked(false); }, true, {"Restore"}, {}},
+      // Plasma reads a submenu's rows only while it has none: the submenu is renewed with them.
+      {"an item in a submenu checked",
+       [&] { item("Inner")->setChecked(true); },
+       true,
+       {},
+       {"Inner", "Locked"}},
+      {"a row added to a submenu",
+       [&] { model.Add(*item("Timer"), "Ten", "Ten").RadioItem = true; },
+       true,
+       {},
+       {"Timer"}},
+      {"a separator made an item", [&] { item("Sep")->Caption = "Sep"; }, true, {}, {"Sep"}},
   };
   uint revision = start;
+  std::map<std::string, int> ids = Ids();
+  std::set<int> given;
+  for (const auto& [name, id] : ids) given.insert(id);
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     updates.clear();
+    propertyUpdates.clear();
     s.change();
     EXPECT_EQ(menu.Refresh(), s.changes);
     if (s.changes) ++revision;
     EXPECT_EQ(menu.Revision(), revision);
     EXPECT_EQ(updates, s.changes ? std::vector<uint>{revision} : std::vector<uint>{});
+
+    const std::map<std::string, int> now = Ids();
+    std::set<std::string> renewed;
+    for (const auto& [name, id] : now) {
+      if (!ids.contains(name) || ids.at(name) == id) continue;
+      renewed.insert(name);
+      EXPECT_FALSE(given.contains(id)) << name << " got an id given before";
+      EXPECT_TRUE(menu.GetGroupProperties({ids.at(name)}, {}).isEmpty()) << name;
+    }
+    EXPECT_EQ(renewed, s.renewed);
+    for (const auto& [name, id] : now) given.insert(id);
+
+    // Each kept item that changed, once, with all its properties as they are now.
+    ASSERT_EQ(propertyUpdates.size(), s.updated.empty() ? 0u : 1u);
+    std::set<std::string> updated;
+    for (const blrqt::DBusMenuItem& told :
+         propertyUpdates.empty() ? blrqt::DBusMenuItemList{} : propertyUpdates[0]) {
+      for (const auto& [name, id] : now) {
+        if (id == told.id) {
+          EXPECT_TRUE(updated.insert(name).second) << name;
+        }
+      }
+      const auto read = menu.GetGroupProperties({told.id}, {});
+      ASSERT_EQ(read.size(), 1);
+      EXPECT_EQ(told.properties, read[0].properties);
+    }
+    EXPECT_EQ(updated, s.updated);
+    ids = now;
   }
-  // Ids stay with their items across changes.
-  const blrqt::DBusMenuLayout now = Layout();
-  EXPECT_EQ(IdOf("Always On Top", now), onTop);
-  EXPECT_EQ(now.children.back().properties.value("label").toString(), "Quit");
-  EXPECT_EQ(now.children[2].properties.value("toggle-state"), QVariant());
+  // What the steps left, as hosts read it now.
+  const blrqt::DBusMenuLayout root = Layout();
+  EXPECT_EQ(root.children[0].properties, Plain("About"));
+  EXPECT_EQ(root.children[1].properties, Plain("Sep"));
+  EXPECT_EQ(root.children[2].properties, Checkmark("Always On Top", false));
+  EXPECT_EQ(root.children[3].properties, Checkmark("Restore", false));
+  EXPECT_EQ(root.children[4].children[3].properties, Radio("Ten", false));
+  EXPECT_EQ(root.children[5].children[0].properties, Checkmark("Inner", true));
+  EXPECT_EQ(root.children.back().properties, Plain("Quit"));
 }
 
 TEST_F(DBusMenuTest, OnlyAClickNamingAnItemReachesTheLayerAndOnlyFromTheLoop) {
@@ -305,6 +476,152 @@ TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
   }
 }
 
+// ---- The program's own menu ----
+
+// The program's menu as its window commands leave it. The defaults are the state it starts in:
+// Restore greyed, Always On Top checked, "Timer  Off" bulleted.
+struct MenuState {
+  const char* when;
+  const char* choose = nullptr;  // the item a host chooses to get there, by name
+  bool about = true, restore = false, minimize = true;  // enabled or greyed
+  bool onTop = true;
+  const char* timer = "Off1";  // the bulleted timer item
+  bool boxOpen = false;        // read while the about box the choice opened is on the screen
+};
+
+constexpr const char* kTimerItems[] = {"N2Minutes1", "N5Minutes1", "Random3to9Minutes1", "Off1"};
+
+// Each state follows from the one before it.
+const MenuState kMenuStates[] = {
+    {.when = "at start"},
+    {.when = "after Minimize", .choose = "MenuMinimize", .restore = true, .minimize = false},
+    {.when = "after Restore", .choose = "MenuRestore"},
+    {.when = "after Always On Top off", .choose = "MenuAlwaysOnTop", .onTop = false},
+    {.when = "after Always On Top on", .choose = "MenuAlwaysOnTop"},
+    {.when = "after 2 Minutes", .choose = "N2Minutes1", .timer = "N2Minutes1"},
+    {.when = "after 5 Minutes", .choose = "N5Minutes1", .timer = "N5Minutes1"},
+    {.when = "after Random 3 to 9 Minutes",
+     .choose = "Random3to9Minutes1",
+     .timer = "Random3to9Minutes1"},
+    {.when = "after Timer Off", .choose = "Off1"},
+    {.when = "with the about box open", .choose = "AboutProgram1", .about = false, .boxOpen = true},
+    {.when = "after the about box closed"},
+};
+
+// What an item of the program's menu carries in that state.
+QVariantMap Expected(const TMenuItem& item, const MenuState& s) {
+  const QString label = blrqt::DBusMenuLabel(item.Caption);
+  const std::string& name = item.Name();
+  if (item.IsSeparator()) return Separator();
+  if (!item.Items().empty()) return Submenu(label);  // Set Timer and the cast
+  if (name == "AboutProgram1") return Plain(label, s.about);
+  if (name == "MenuRestore") return Plain(label, s.restore);
+  if (name == "MenuMinimize") return Plain(label, s.minimize);
+  if (name == "MenuAlwaysOnTop") return Checkmark(label, s.onTop);
+  if (std::ranges::count(kTimerItems, name)) return Radio(label, name == s.timer);
+  return Plain(label);  // the clips and Quit
+}
+
+// The program on the simulated backend, its tray menu exported as the Qt tray exports it and a
+// host's choices handed to the program as the Qt tray hands them.
+struct ProgramMenuTest : ProgramTest {
+  ProgramMenuTest() { App(); }
+  blrqt::TaskQueue queue;
+  std::unique_ptr<blrqt::DBusMenu> menu;
+  std::vector<blrqt::DBusMenuItemList> propertyUpdates;
+  int layoutUpdates = 0;
+
+  void SetUp() override {
+    Start();
+    ASSERT_TRUE(sim.tray && sim.tray->menu);
+    menu = std::make_unique<blrqt::DBusMenu>(sim.tray->sink(), queue);
+    menu->SetRoot(sim.tray->menu);
+    QObject::connect(menu.get(), &blrqt::DBusMenu::LayoutUpdated, [this] { ++layoutUpdates; });
+    QObject::connect(menu.get(), &blrqt::DBusMenu::ItemsPropertiesUpdated,
+                     [this](const auto& updated, const auto& removed) {
+                       EXPECT_TRUE(removed.isEmpty());
+                       propertyUpdates.push_back(updated);
+                     });
+  }
+  void TearDown() override {
+    menu.reset();
+    ProgramTest::TearDown();
+  }
+  // A host's click on the item; once the program has run it, the tray hears that the menu may
+  // have changed (the Qt tray's MenuChanged).
+  void HostChooses(int id) {
+    menu->Event(id, "clicked", QDBusVariant(0), 0);
+    bool ran = false;
+    queue.Post([&] { ran = true; });  // runs after the click
+    ASSERT_TRUE(RunUntil([&] { return ran; }));
+    menu->Refresh();
+  }
+  // Reads the menu as hosts do, checks what they read against the state and what they were
+  // told since the last reading (`before`), and returns the reading.
+  std::vector<Read> Check(const MenuState& s, const std::map<std::string, int>& ids,
+                          const std::vector<Read>& before) {
+    std::vector<Read> want;
+    std::function<void(const TMenuItem&, int)> walk = [&](const TMenuItem& parent, int parentId) {
+      for (const auto& child : parent.Items()) {
+        const int id = ids.at(child->Name());  // the ids hosts know from the start
+        want.push_back({parentId, id, Expected(*child, s)});
+        walk(*child, id);
+      }
+    };
+    walk(f1->PopupMenu1.Items, 0);
+    const std::vector<Read> whole = WholeLayout(*menu);
+    ExpectRows(whole, want);
+    ExpectRows(LevelByLevel(*menu), whole);
+    std::map<int, QVariantMap> byId, group;
+    for (const Read& r : whole) byId[r.id] = r.properties;
+    for (const blrqt::DBusMenuItem& item : menu->GetGroupProperties({}, {}))
+      group[item.id] = item.properties;
+    EXPECT_EQ(group, byId);
+    for (const Read& r : whole) {
+      for (auto it = r.properties.begin(); it != r.properties.end(); ++it)
+        EXPECT_EQ(menu->GetProperty(r.id, it.key()).variant(), it.value())
+            << r.id << " " << it.key().toStdString();
+    }
+
+    // Told: every item that changed, once, with all its properties, and one new layout.
+    std::map<int, QVariantMap> changed, told;
+    for (const Read& r : whole) {
+      const auto old = std::ranges::find(before, r.id, &Read::id);
+      if (old == before.end() || old->properties != r.properties) changed[r.id] = r.properties;
+    }
+    for (const blrqt::DBusMenuItemList& list : propertyUpdates) {
+      for (const blrqt::DBusMenuItem& item : list)
+        EXPECT_TRUE(told.emplace(item.id, item.properties).second) << item.id;
+    }
+    EXPECT_EQ(told, changed);
+    EXPECT_EQ(layoutUpdates, changed.empty() ? 0 : 1);
+    propertyUpdates.clear();
+    layoutUpdates = 0;
+    return whole;
+  }
+};
+
+TEST_F(ProgramMenuTest, HostsReadEveryItemAsTheWindowCommandsLeftItWhicheverWayTheyAsk) {
+  const std::map<std::string, int> ids = IdsByName(f1->PopupMenu1.Items, LayoutOf(*menu));
+  std::vector<Read> before = WholeLayout(*menu);
+  int checked = 0;
+  for (const MenuState& s : kMenuStates) {
+    SCOPED_TRACE(s.when);
+    auto check = [&] {
+      EXPECT_EQ(About().mapped, s.boxOpen);
+      before = Check(s, ids, before);
+      ++checked;
+    };
+    if (s.boxOpen) {
+      sim.Post(check);
+      sim.Post([&] { sim.CloseRequest(f2->Native()); });
+    }
+    if (s.choose) HostChooses(ids.at(s.choose));
+    if (!s.boxOpen) check();
+  }
+  EXPECT_EQ(checked, std::ssize(kMenuStates));
+}
+
 TEST(DBusImages, EveryImageOfTheIconGoesAsArgbInNetworkOrder) {
   App();
   const auto ico = res::Find("ICON", "MAINICON");
@@ -375,6 +692,17 @@ class FakeWatcher : public QObject, protected QDBusContext {
 
  Q_SIGNALS:
   void StatusNotifierHostRegistered();
+};
+
+// Signals a host hears on the bus.
+class SignalLog : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QDBusMessage> heard;
+
+ public Q_SLOTS:
+  void Heard(const QDBusMessage& signal) { heard.push_back(signal); }
 };
 
 struct BusTest : ::testing::Test {
@@ -546,6 +874,38 @@ TEST_F(BusTest, AboutToShowIsAnsweredOnceTheOpeningHasRunAndBadCallsRunNothing) 
   ASSERT_EQ(menuPath.arguments().size(), 1);
   EXPECT_EQ(menuPath.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>().path(),
             "/MenuBar");
+}
+
+TEST_F(BusTest, HostsHearAChangeAsTheItemsNewPropertiesAndAsANewLayout) {
+  MenuModel model;
+  StartTray();
+  tray->Menu().SetRoot(&model.root);
+  SignalLog log;
+  for (const char* signal : {"ItemsPropertiesUpdated", "LayoutUpdated"}) {
+    ASSERT_TRUE(theirs->connect(QString(), "/MenuBar", "com.canonical.dbusmenu", signal, &log,
+                                SLOT(Heard(QDBusMessage))));
+  }
+  // Answered after the bus has taken the host's match rules.
+  theirs->interface()->isServiceRegistered(tray->ServiceName());
+  const int restore = IdsByName(model.root, LayoutOf(tray->Menu())).at("Restore");
+
+  model.root.Find("Restore")->Enabled = true;
+  ASSERT_TRUE(tray->Menu().Refresh());
+  ASSERT_TRUE(RunUntil([&] { return log.heard.size() >= 2; }));
+  RunFor(50);
+  ASSERT_EQ(log.heard.size(), 2u);
+  const QDBusMessage& props = log.heard[0];
+  EXPECT_EQ(props.member(), "ItemsPropertiesUpdated");
+  ASSERT_EQ(props.signature(), "a(ia{sv})a(ias)");
+  const auto updated = qdbus_cast<blrqt::DBusMenuItemList>(props.arguments()[0]);
+  ASSERT_EQ(updated.size(), 1);
+  EXPECT_EQ(updated[0].id, restore);
+  EXPECT_EQ(updated[0].properties, Plain("Restore", true));
+  EXPECT_TRUE(qdbus_cast<blrqt::DBusMenuItemKeysList>(props.arguments()[1]).isEmpty());
+  const QDBusMessage& layout = log.heard[1];
+  EXPECT_EQ(layout.member(), "LayoutUpdated");
+  ASSERT_EQ(layout.signature(), "ui");
+  EXPECT_EQ(layout.arguments(), (QVariantList{tray->Menu().Revision(), 0}));
 }
 
 TEST_F(BusTest, TheLayerHearsWhetherTheIconIsInATrayAsWatchersAndHostsComeAndGo) {
