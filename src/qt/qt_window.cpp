@@ -1,5 +1,7 @@
 #include "qt/qt_window.h"
 
+#include <xcb/xcb.h>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -81,6 +84,14 @@ bool FormWidget::event(QEvent* e) {
         Qt::QueuedConnection);
   }
   return QWidget::event(e);
+}
+
+bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  if (type == "xcb_generic_event_t" &&
+      (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_FOCUS_IN) {
+    ++focusIns_;
+  }
+  return QWidget::nativeEvent(type, message, result);
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {
@@ -308,15 +319,31 @@ void QtWindow::WaitUntilExposed() {
       if (*alive) w->HoldActivation(false);
     }
   } release{widget_, alive};
-  while (!widget_->testAttribute(Qt::WA_Mapped) && widget_->isVisible()) {
+  // Exposed is not always done: kwin gives the focus some 30 ms after the first expose, with a
+  // configure that clears the window again, and a repaint made before it would be lost for as
+  // long as a clip then holds the thread. The activation MapAt asked for comes after that work,
+  // so it is waited for too, a little longer.
+  const int focusIns = widget_->FocusIns();
+  const auto settled = [this, focusIns] {
+    return widget_->testAttribute(Qt::WA_Mapped) && widget_->FocusIns() > focusIns;
+  };
+  auto until = deadline;
+  bool exposed = false;
+  while (!settled() && widget_->isVisible()) {
     QCoreApplication::processEvents(flags);
     // The activation it may deliver runs the form's handlers, which may free the form.
     if (!*alive) return;
-    if (widget_->testAttribute(Qt::WA_Mapped) || std::chrono::steady_clock::now() >= deadline) {
-      break;
+    const auto now = std::chrono::steady_clock::now();
+    if (!exposed && widget_->testAttribute(Qt::WA_Mapped)) {
+      exposed = true;
+      until = std::min(deadline, now + std::chrono::milliseconds(200));
     }
+    if (settled() || now >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // What came with the activation (kwin's expose) is handled before the form paints.
+  x11::Sync();
+  QCoreApplication::processEvents(flags);
 }
 
 void QtWindow::Raise() {
