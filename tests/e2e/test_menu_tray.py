@@ -101,6 +101,8 @@ class WindowMenu(MenuScenario):
 
 
 class TrayIcon(MenuScenario):
+    desktops = ("icewm", "trayer")
+
     def test_icon_is_embedded_and_tips_like_the_window(self):
         w, _, _ = self.start_program()
         icon, (tx, ty) = self.tray_centre()
@@ -136,17 +138,20 @@ class TrayIcon(MenuScenario):
         menu, (tx, ty) = self.open_from_tray()
         x, y, mw, mh = self.program.client_rect(menu)
         self.shot("menu from the tray")
-        # The tray sits at the screen's foot, so the menu is lifted to fit: only the pointer's
-        # column is kept.
+        # icewm's tray sits at the screen's foot, so the menu is lifted to fit: only the
+        # pointer's column is kept. A tray at the top that reserves its strip (trayer) has the
+        # menu open at the pointer's row moved down to the work area.
+        area = self.x.cardinals(self.x.root, "_NET_WORKAREA")
+        top = max(ty, area[1]) if len(area) >= 4 else ty
         self.assertEqual(
             x + mw,
             tx,
             f"expected the tray menu's right edge at the pointer's x {tx}; saw it at {x + mw}",
         )
         self.assertTrue(
-            y + mh <= ty or y == ty,
-            f"expected the tray menu above or at the pointer ({tx}, {ty}); saw it at "
-            f"({x}, {y}) to ({x + mw}, {y + mh})",
+            y + mh <= ty or y == top,
+            f"expected the tray menu above the pointer ({tx}, {ty}) or with its top at {top}; "
+            f"saw it at ({x}, {y}) to ({x + mw}, {y + mh})",
         )
         self.close_menu("opened from the tray")
         clip, shot = self.choose_clip("Police1", self.open_from_tray, "the tray menu")

@@ -4,7 +4,7 @@ treats it, the first picture and clip, and double-clicks on and beside the pictu
 import subprocess
 
 from rig import catalogue as cat
-from rig.case import Scenario, main
+from rig.case import Config, Scenario, main
 from rig.desktop import SCREEN
 
 # _MOTIF_WM_HINTS bits.
@@ -13,7 +13,8 @@ MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 3
 
 
 class StartUp(Scenario):
-    desktops = ("icewm", "mutter")
+    desktops = ("icewm", "mutter", "plasma")
+    shared_desktop_on = ("plasma",)
 
     def assert_small_and_centred(self, w):
         _, _, cw, ch = self.program.client_rect(w)
@@ -22,13 +23,19 @@ class StartUp(Scenario):
             cat.CLIENT,
             f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}",
         )
-        ox, oy, ow, oh = self.program.outer_rect(w)
+        if Config.desktop == "plasma":
+            # kwin answers no _NET_REQUEST_FRAME_EXTENTS: the frame as kwin has drawn it.
+            ox, oy, ow, oh = self.program.frame_rect(w)
+            slack = 1
+        else:
+            ox, oy, ow, oh = self.program.outer_rect(w)
+            slack = 0
         centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertEqual(
-            (ox, oy),
-            centre,
-            f"expected the {ow} x {oh} frame centred at {centre}; saw it at "
-            f"({ox}, {oy}) (extents {self.program.frame_extents(w)})",
+        self.assertTrue(
+            abs(ox - centre[0]) <= slack and abs(oy - centre[1]) <= slack,
+            f"expected the {ow} x {oh} frame centred at {centre}"
+            f"{f' within {slack} px' if slack else ''}; saw it at ({ox}, {oy}) (extents "
+            f"{self.program.frame_extents(w)})",
         )
 
     def assert_states(self, w, states):

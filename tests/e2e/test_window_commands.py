@@ -3,7 +3,7 @@
 import time
 
 from rig import catalogue as cat
-from rig.case import Scenario, main
+from rig.case import Config, Scenario, main
 from rig.desktop import BACKGROUND, SCREEN
 from rig.image import BLACK
 
@@ -38,7 +38,8 @@ class Commands(Scenario):
 
 
 class WindowCommands(Commands):
-    desktops = ("icewm", "mutter")
+    desktops = ("icewm", "mutter", "plasma")
+    shared_desktop_on = ("plasma",)
 
     def test_always_on_top_toggles_above_on_the_same_window(self):
         w, _, _ = self.start_program()
@@ -85,13 +86,18 @@ class WindowCommands(Commands):
             f"{cat.ABOUT_CLIENT[1]} about box; saw "
             f"{bw} x {bh}",
         )
-        ox, oy, ow, oh = self.program.outer_rect(box)
+        if Config.desktop == "plasma":
+            # kwin answers no _NET_REQUEST_FRAME_EXTENTS: the frame as kwin has drawn it.
+            ox, oy, ow, oh = self.program.frame_rect(box)
+            slack = 1
+        else:
+            ox, oy, ow, oh = self.program.outer_rect(box)
+            slack = 0
         centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertEqual(
-            (ox, oy),
-            centre,
-            f"expected the about box's {ow} x {oh} frame centred "
-            f"at {centre}; saw it at ({ox}, {oy})",
+        self.assertTrue(
+            abs(ox - centre[0]) <= slack and abs(oy - centre[1]) <= slack,
+            f"expected the about box's {ow} x {oh} frame centred at {centre}"
+            f"{f' within {slack} px' if slack else ''}; saw it at ({ox}, {oy})",
         )
         # Mapped comes before painted, and the box's fonts take a while the first time.
         mapped = time.monotonic()
@@ -146,7 +152,7 @@ class WindowCommands(Commands):
 class TrayWindowCommands(Commands):
     """Minimize needs a notification area to come back from."""
 
-    desktops = ("icewm",)
+    desktops = ("icewm", "trayer")
 
     def open_from_tray(self):
         icon = self.wait_for(self.program.tray_icon, 5)

@@ -1,6 +1,7 @@
-"""The base of every end-to-end scenario: a fresh private desktop and a fresh program per test,
-what a person would check (the picture on screen, the clip heard), one-line failure messages,
-and the screenshots, recording and logs of a failed test kept under the artifacts folder."""
+"""The base of every end-to-end scenario: a fresh private desktop (one per class on desktops
+slow to start, where the class says so) and a fresh program per test, what a person would check
+(the picture on screen, the clip heard), one-line failure messages, and the screenshots,
+recording and logs of a failed test kept under the artifacts folder."""
 
 import argparse
 import contextlib
@@ -16,6 +17,7 @@ from .audio import QUIET, RATE, Library, zero_fill
 from .desktop import BACKGROUND, KINDS, SCREEN, TRAY_KINDS, Desktop
 from .image import GREYED, Pictures, differing, grab, menu_rows, side_by_side
 from .program import Program
+from .session import RigError
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -34,6 +36,8 @@ class Config:
 
 
 _shared = {}
+# The desktop of each scenario class whose tests share one (Scenario.shared_desktop_on).
+_class_desktops = {}
 
 
 def shared():
@@ -57,6 +61,9 @@ class Scenario(unittest.TestCase):
     sound = "pulseaudio"  # the kind of sound server (rig.sound.KINDS)
     scale = 1  # device pixels to one of the program's pixels, where a scenario sets a scale
     screen = SCREEN
+    # The desktop kinds (slow to start) on which the class's tests take turns on one desktop,
+    # started for the first test and stopped after the last; each test still starts its program.
+    shared_desktop_on = ()
     longMessage = False  # a failure is our one line, not unittest's diff plus it
 
     @staticmethod
@@ -71,18 +78,51 @@ class Scenario(unittest.TestCase):
         self.notes = []
         self.program = self.rec = self.desktop = None
         self.cat, self.clips, self.pictures = shared()
-        self.desktop = self._desktop(self.tray, self.sound, self.screen)
-        self.addCleanup(self._finish)
-        self.desktop.start()
+        if self._shares_desktop():
+            self._shared_desktop()
+        else:
+            self.desktop = self._desktop(self.tray, self.sound, self.screen)
+            self.addCleanup(self._finish)
+            self.desktop.start()
         self.note(f"rig up in {self.desktop.timings['total']:.2f} s on {self.desktop.display_name}")
         self.x = self.desktop.x
         self.rec = self.desktop.recorder
         self.program = Program(self.desktop, Config.program)
 
+    @classmethod
+    def _shares_desktop(cls):
+        return Config.desktop in cls.shared_desktop_on
+
+    def _shared_desktop(self):
+        cls = type(self)
+        self.addCleanup(self._finish)
+        if cls not in _class_desktops:
+            self.desktop = self._desktop(self.tray, self.sound, self.screen)
+            _class_desktops[cls] = (self.desktop, None)
+            self.note(f"a desktop shared by the tests of {cls.__name__}")
+            try:
+                self.desktop.start()
+            except Exception as e:
+                # The next tests fail at once for the same reason, not after another wait.
+                _class_desktops[cls] = (self.desktop, e)
+                raise
+        self.desktop, failed = _class_desktops[cls]
+        if failed:
+            raise RigError(f"the desktop shared by the tests of {cls.__name__} failed: {failed}")
+
+    @classmethod
+    def tearDownClass(cls):
+        d, _ = _class_desktops.pop(cls, (None, None))
+        if d is not None:
+            d.stop()
+            d.remove()
+        super().tearDownClass()
+
     def _finish(self):
         if self.program is not None:
             self.program.stop()
-        self.desktop.stop()
+        if not self._shares_desktop():
+            self.desktop.stop()
         for d, p in self._seats:
             p.stop()
             d.stop()
@@ -116,7 +156,7 @@ class Scenario(unittest.TestCase):
                 self._keep_artifacts()
             elif os.environ.get("BLATHERBY_E2E_NOTES"):
                 sys.stderr.write("\n" + "\n".join(self.notes) + "\n")
-            if getattr(self, "desktop", None) is not None:
+            if getattr(self, "desktop", None) is not None and not self._shares_desktop():
                 self.desktop.remove()
             for d, _ in getattr(self, "_seats", []):
                 d.remove()

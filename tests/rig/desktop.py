@@ -10,7 +10,10 @@ import os
 import re
 import time
 
+from . import plasma
 from . import procs
+from . import trayer
+from . import xfce
 from .bus import SessionBus
 from .session import RigError, Session
 from .sound import sound_server
@@ -19,6 +22,9 @@ from .xlib import Display
 # Desktops written by others, each a module with a class Host(desktop): start() once Xvfb and the
 # bus are up, stop(), tray_owner() and tray_icons() as below.
 HOSTS = {}
+HOSTS["xfce"] = xfce.Host
+HOSTS["trayer"] = trayer.Host
+HOSTS["plasma"] = plasma.Host
 KINDS = ("icewm", "mutter") + tuple(HOSTS)
 # The kinds that come with a tray host.
 TRAY_KINDS = ("icewm",) + tuple(HOSTS)

@@ -130,3 +130,60 @@ def menu_rows(img, inset=24):
         inked = np.abs(band - paper).sum(axis=2) > 60
         rows.append(MenuRow(top + 1, y + 1, y - top <= 3, int(luminance[top:y][inked].min())))
     return rows
+
+
+def menu_marks(img, rows, inset=24):
+    """For each of menu_rows' rows, what the column left of its label shows: True for a mark (a
+    tick, a bullet: ink in the middle of what is drawn there), False for an empty one (a check
+    box or a radio circle with nothing in it), None for nothing at all, as on a separator."""
+    a = np.asarray(img.convert("RGB")).astype(int)
+    h = a.shape[0]
+    paper = np.array(max(img.convert("RGB").getcolors(1 << 16))[1])
+    marks = []
+    for i, r in enumerate(rows):
+        if r.separator:
+            marks.append(None)
+            continue
+        # A mark may stand taller than its label: halfway to the next rows.
+        top = (rows[i - 1].bottom + r.top) // 2 if i else 1
+        bottom = (r.bottom + rows[i + 1].top) // 2 if i + 1 < len(rows) else h - 1
+        ink = np.abs(a[top:bottom, 2:inset] - paper).sum(axis=2) > 60
+        ys, xs = np.nonzero(ink)
+        if not len(ys):
+            marks.append(None)
+            continue
+        y0, y1, x0, x1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
+        qy, qx = (y1 - y0) // 4, (x1 - x0) // 4
+        marks.append(int(ink[y0 + qy : y1 - qy, x0 + qx : x1 - qx].sum()) >= 4)
+    return marks
+
+
+def ink_box(img):
+    """(left, top, right, bottom) of what is drawn on the image's commonest colour, or None."""
+    a = np.asarray(img.convert("RGB")).astype(int)
+    paper = np.array(max(img.convert("RGB").getcolors(1 << 16))[1])
+    ys, xs = np.nonzero(np.abs(a - paper).sum(axis=2) > 60)
+    if not len(ys):
+        return None
+    return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
+
+
+def unlike(seen, icon, grid=4):
+    """How unlike an icon (RGBA) the picture seen is, 0 to 255: the icon, cropped to what it
+    covers, is scaled over seen's commonest colour onto the box of seen's ink, and the mean
+    colours of a grid x grid of cells of both are compared; the largest difference of a cell
+    (averaged over the channels) is the answer. Each host scales icons its own way: the cells
+    absorb that. The same icon measures about 30, another picture 80 and more."""
+    box = ink_box(seen)
+    if box is None:
+        return 255
+    drawn = seen.convert("RGB").crop(box)
+    paper = max(seen.convert("RGB").getcolors(1 << 16))[1]
+    shape = icon.convert("RGBA")
+    shape = shape.crop(shape.getbbox()).resize(drawn.size, Image.BILINEAR)
+    expected = Image.new("RGB", drawn.size, paper)
+    expected.paste(shape, (0, 0), shape)
+    cells = (grid, grid)
+    a = np.asarray(drawn.resize(cells, Image.BOX)).astype(int)
+    b = np.asarray(expected.resize(cells, Image.BOX)).astype(int)
+    return int((np.abs(a - b).sum(axis=2) / 3).max())

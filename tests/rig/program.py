@@ -158,6 +158,17 @@ class Program:
         left, right, top, bottom = self.frame_extents(w)
         return x - left, y - top, cw + left + right, ch + top + bottom
 
+    def frame_rect(self, w):
+        """(x, y, width, height) of the window manager's frame around w: the root's child that
+        holds w (w itself where nothing frames it), or None once w is gone."""
+        while True:
+            parent, _ = self.x.tree(w)
+            if not parent:
+                return None
+            if parent == self.x.root:
+                return self.x.geometry(w)
+            w = parent
+
     def states(self, w):
         return set(self.x.atoms(w, "_NET_WM_STATE"))
 
@@ -195,6 +206,13 @@ class Program:
         # pointer already is.
         if self.x.pointer() != (x, y):
             self.xdotool("mousemove", "--sync", x, y)
+
+    def glide_to(self, x, y, steps=8):
+        """Moves the pointer there in steps, as a hand does: a menu takes a single jump for no
+        move of the mouse (Qt's counts the motions since it opened)."""
+        x0, y0 = self.x.pointer()
+        for i in range(1, steps + 1):
+            self.move_to(x0 + (x - x0) * i // steps, y0 + (y - y0) * i // steps)
 
     def move_to_client(self, w, cx, cy):
         x, y, _, _ = self.client_rect(w)
