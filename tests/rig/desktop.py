@@ -164,12 +164,17 @@ class Desktop(Session):
             self.recorder.close()
         if self.host:
             self.host.stop()
+        if self.x is not None:
+            # Closed while the server is still there to take it.
+            try:
+                self.x.close()
+            except Exception:
+                pass
         procs.stop(self._wm)
         self.sound.stop()
         procs.stop(self._xvfb)
         self.bus.stop()
         self._wm = self._xvfb = None
-        # The server is gone: the connection is dropped, not closed.
         self.x = None
 
     def _start_xvfb(self):
@@ -258,7 +263,10 @@ class Desktop(Session):
     def _write_icewm_prefs(self, tray):
         d = os.path.join(self.home, ".icewm")
         os.makedirs(d, exist_ok=True)
-        path = os.path.join(d, "preferences" if tray == self.tray else f"preferences-{tray}")
+        name = (
+            "preferences" if tray == self.tray else f"preferences-{'tray' if tray else 'no-tray'}"
+        )
+        path = os.path.join(d, name)
         with open(path, "w") as f:
             f.write(_ICEWM_PREFERENCES.format(tray=int(tray)))
         with open(os.path.join(d, "winoptions"), "w") as f:
