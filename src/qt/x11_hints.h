@@ -34,7 +34,8 @@ struct Extents {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
 // _NET_FRAME_EXTENTS as the window manager set it. With ask, a window manager that supports it is
-// asked to set it first (for a window not mapped yet), waiting for at most `waitMs`.
-std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs = 100);
+// asked to set it first (for a window not mapped yet), waiting for at most `waitMs`: one that
+// says it answers is given time to, even on a loaded machine.
+std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs = 500);
 
 }  // namespace blrqt::x11
