@@ -1,7 +1,5 @@
 #include "qt/qt_window.h"
 
-#include <xcb/xcb.h>
-
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -11,7 +9,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindowStateChangeEvent>
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -20,6 +17,7 @@
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
+#include "qt/x11_background.h"
 #include "qt/x11_buttons.h"
 #include "qt/x11_mapping.h"
 
@@ -84,14 +82,6 @@ bool FormWidget::event(QEvent* e) {
         Qt::QueuedConnection);
   }
   return QWidget::event(e);
-}
-
-bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
-  if (type == "xcb_generic_event_t" &&
-      (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_FOCUS_IN) {
-    ++focusIns_;
-  }
-  return QWidget::nativeEvent(type, message, result);
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {
@@ -319,31 +309,15 @@ void QtWindow::WaitUntilExposed() {
       if (*alive) w->HoldActivation(false);
     }
   } release{widget_, alive};
-  // Exposed is not always done: kwin gives the focus some 30 ms after the first expose, with a
-  // configure that clears the window again, and a repaint made before it would be lost for as
-  // long as a clip then holds the thread. The activation MapAt asked for comes after that work,
-  // so it is waited for too, a little longer.
-  const int focusIns = widget_->FocusIns();
-  const auto settled = [this, focusIns] {
-    return widget_->testAttribute(Qt::WA_Mapped) && widget_->FocusIns() > focusIns;
-  };
-  auto until = deadline;
-  bool exposed = false;
-  while (!settled() && widget_->isVisible()) {
+  while (!widget_->testAttribute(Qt::WA_Mapped) && widget_->isVisible()) {
     QCoreApplication::processEvents(flags);
     // The activation it may deliver runs the form's handlers, which may free the form.
     if (!*alive) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!exposed && widget_->testAttribute(Qt::WA_Mapped)) {
-      exposed = true;
-      until = std::min(deadline, now + std::chrono::milliseconds(200));
+    if (widget_->testAttribute(Qt::WA_Mapped) || std::chrono::steady_clock::now() >= deadline) {
+      break;
     }
-    if (settled() || now >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // What came with the activation (kwin's expose) is handled before the form paints.
-  x11::Sync();
-  QCoreApplication::processEvents(flags);
 }
 
 void QtWindow::Raise() {
@@ -355,6 +329,16 @@ void QtWindow::Raise() {
 void QtWindow::RepaintNow() {
   if (!widget_->isVisible()) return;
   widget_->repaint();
+  // A clip may hold the thread next: the server keeps showing the picture whatever happens to the
+  // window meanwhile.
+  if (const auto id = static_cast<x11::WindowId>(widget_->internalWinId());
+      id && x11::Available()) {
+    const qreal ratio = widget_->devicePixelRatioF();
+    QImage picture(widget_->size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    widget_->render(&picture);
+    x11::SetBackground(id, picture);
+  }
   x11::Sync();
 }
 

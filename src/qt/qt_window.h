@@ -26,9 +26,6 @@ class FormWidget final : public QWidget {
   // the focus it takes by being shown, and a handler run from inside the map could paint a window
   // that is not on the screen yet.
   void HoldActivation(bool hold) { holdActivation_ = hold; }
-  // How many times the X server reported the keyboard focus coming to the window. Qt's own
-  // activation can come before the window manager's, so it is counted from the X events.
-  int FocusIns() const { return focusIns_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -39,13 +36,11 @@ class FormWidget final : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   forms::WindowSink* sink_;
   int depth_ = 0;
   bool holdActivation_ = false;
-  int focusIns_ = 0;
 };
 
 class QtWindow final : public forms::NativeWindow {
