@@ -22,14 +22,20 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBLATHERBY_QT=ON -DBLAT
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
-# The sanitizer build covers the portable code and its tests; the Qt program is left out.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLATHERBY_QT=OFF -DBLATHERBY_TESTS=ON \
+# The sanitizer build is of the whole program: the unit tests, then the end-to-end scenarios of
+# the start-up, the window and tray menus, the D-Bus tray, the window commands and the endings,
+# which fail on any report of the sanitizers (the rig passes their options on).
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLATHERBY_QT=ON -DBLATHERBY_TESTS=ON \
   -DBLATHERBY_WERROR=ON -DBLATHERBY_FUZZ=OFF -DBLATHERBY_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L unit
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L unit
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
+  -R '^e2e_(startup|menu_tray|dbus_tray|window_commands|quit)$'
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # The Windows executable, cross-built with mingw-w64 by the README's command (the preset in
 # CMakePresets.json, into build-win/), and its tests under Wine on the same kind of private

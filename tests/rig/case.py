@@ -119,13 +119,22 @@ class Scenario(unittest.TestCase):
         super().tearDownClass()
 
     def _finish(self):
+        reports = []
         if self.program is not None:
             self.program.stop()
+            reports = self.program.sanitizer_reports()
         if not self._shares_desktop():
             self.desktop.stop()
         for d, p in self._seats:
             p.stop()
+            reports += p.sanitizer_reports()
             d.stop()
+        if reports:
+            first = reports[0].strip().splitlines()
+            self.fail(
+                f"expected no report from the sanitizers; {len(reports)} came, the first: "
+                + " / ".join(first[:12])
+            )
 
     def add_seat(self, tray=True):
         """A second private desktop with its own program, for scenarios that compare two runs

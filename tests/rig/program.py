@@ -10,6 +10,10 @@ from . import procs
 from .catalogue import ABOUT_CAPTION, CAPTION
 
 TOOLTIP_TYPE = "_NET_WM_WINDOW_TYPE_TOOLTIP"
+# A build under the sanitizers takes its options from these; the rig's clean environment passes
+# them on, with the reports written beside the program's log.
+SANITIZER_OPTIONS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+SANITIZER_REPORT = "sanitizer"
 
 
 class Program:
@@ -36,7 +40,7 @@ class Program:
         platform = {} if self.desktop.wayland_display else {"QT_QPA_PLATFORM": "xcb"}
         self.proc = procs.spawn(
             [self.exe],
-            self.desktop.env(**platform, **self.env),
+            self.desktop.env(**platform, **self._sanitizer_env(), **self.env),
             self.log_path,
             cwd=self.desktop.home,
         )
@@ -62,6 +66,27 @@ class Program:
     def stop(self):
         if self.proc is not None:
             procs.stop(self.proc, grace=1.0)
+
+    def _sanitizer_env(self):
+        reports = os.path.join(os.path.dirname(self.log_path), SANITIZER_REPORT)
+        env = {}
+        for name in SANITIZER_OPTIONS:
+            if name in os.environ:
+                env[name] = os.environ[name] + f":log_path={reports}"
+        return env
+
+    def sanitizer_reports(self):
+        """What the sanitizers of a sanitized build reported since the last call, one text per
+        report file (read once: a desktop may outlive the program; they stay with its logs)."""
+        logs = os.path.dirname(self.log_path)
+        texts = []
+        for f in sorted(os.listdir(logs)):
+            if f.startswith(SANITIZER_REPORT + "."):
+                path = os.path.join(logs, f)
+                with open(path, errors="replace") as r:
+                    texts.append(r.read())
+                os.rename(path, os.path.join(logs, "seen-" + f))
+        return texts
 
     def log(self):
         try:
