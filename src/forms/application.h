@@ -50,7 +50,9 @@ class TApplication : private AppSink {
 
   // Runs an event handler. An Exception raised in it is reported in a message box captioned with
   // the title and goes no further: the command fails, the program goes on. Afterwards the tray
-  // icons tell their hosts of any change the handler made to their menus.
+  // icons tell their hosts of any change the handler made to their menus. Once the application is
+  // terminated nothing runs: input that was queued behind the end (or the session's end) is
+  // dropped, so that it opens no menu and plays no clip while the program should be leaving.
   void Dispatch(const std::function<void()>& handler);
 
   // A popup menu is open (its loop runs): another one asked for meanwhile is not opened, and what

@@ -41,7 +41,7 @@ TPopupMenu::TPopupMenu(TForm& owner, std::string name)
 
 void TPopupMenu::Popup(int x, int y) {
   TApplication& app = owner_.App();
-  if (app.menuOpen_) return;
+  if (app.menuOpen_ || app.Terminated()) return;
   struct Open {
     bool& open;
     explicit Open(bool& open) : open(open) { open = true; }
