@@ -319,6 +319,13 @@ TEST_F(DBusMenuTest, TheLayoutHasTheRowsOfTheMenuWithEveryPropertySaid) {
   const auto all = menu.GetGroupProperties({}, {});
   ASSERT_EQ(all.size(), 10);
   for (const blrqt::DBusMenuItem& item : all) EXPECT_TRUE(ids.contains(item.id)) << item.id;
+  // However many ids a peer names, each item is answered once: never more rows than the menu has.
+  QList<int> many;
+  for (int i = 0; i < 100000; ++i) many.push_back(i % 2 ? 1000 + i : all[i / 2 % all.size()].id);
+  std::set<int> answered;
+  for (const blrqt::DBusMenuItem& item : menu.GetGroupProperties(many, {"label"}))
+    EXPECT_TRUE(answered.insert(item.id).second) << item.id;
+  EXPECT_EQ(answered, ids);
 }
 
 TEST_F(DBusMenuTest, EachChangeMakesOneRevisionTellsKeptItemsAnewAndRenewsWhatHostsMustRebuild) {
@@ -443,6 +450,18 @@ TEST_F(DBusMenuTest, OnlyAClickNamingAnItemReachesTheLayerAndOnlyFromTheLoop) {
   EXPECT_EQ(errors, QList<int>{4242});
   RunFor(30);
   EXPECT_EQ(sink.events, std::vector<std::string>{"chosen About"});
+  // One choice at a time, as from a person's menu: clicks that come before the first ran (a
+  // clip may hold the program for seconds) choose nothing more.
+  sink.events.clear();
+  QList<blrqt::DBusMenuEvent> clicks;
+  for (int i = 0; i < 1000; ++i) clicks.push_back({i % 2 ? about : restore, "clicked", {}, 0});
+  menu.EventGroup(clicks);
+  menu.Event(about, "clicked", QDBusVariant(0), 0);
+  RunFor(30);
+  EXPECT_EQ(sink.events, std::vector<std::string>{"chosen Restore"});
+  menu.Event(about, "clicked", QDBusVariant(0), 0);
+  RunFor(30);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"chosen Restore", "chosen About"}));
 }
 
 TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
@@ -455,6 +474,7 @@ TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
     m.AboutToShowGroup({0, 3}, errors);
   };
   const Call submenu = [&](blrqt::DBusMenu& m) { m.AboutToShow(IdOf("Set Timer", Layout())); };
+  const Call loop = [](blrqt::DBusMenu&) { RunFor(30); };
   struct Case {
     const char* name;
     std::vector<Call> calls;
@@ -462,8 +482,11 @@ TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
   } cases[] = {
       {"AboutToShow, then opened", {aboutToShow, opened, closed}, 1},
       {"opened alone", {opened, closed}, 1},
-      {"AboutToShow alone, twice", {aboutToShow, aboutToShow}, 2},
-      {"opened twice with no AboutToShow", {opened, opened}, 2},
+      {"AboutToShow alone, twice", {aboutToShow, loop, aboutToShow}, 2},
+      {"opened twice with no AboutToShow", {opened, closed, loop, opened}, 2},
+      // Asked again before the loop got to the opening: that opening answers them all.
+      {"AboutToShow a thousand times at once", std::vector<Call>(1000, aboutToShow), 1},
+      {"opened twice at once", {opened, opened}, 1},
       {"AboutToShowGroup with the root, then opened", {group, opened}, 1},
       {"a submenu about to show", {submenu}, 0},
       {"closed", {closed}, 0},
