@@ -45,6 +45,7 @@ void TApplication::BringToForeground(TForm& form) {
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
+  if (terminated_) return;
   try {
     handler();
   } catch (const std::exception& e) {

@@ -50,8 +50,14 @@ class TApplication : private AppSink {
 
   // Runs an event handler. An Exception raised in it is reported in a message box captioned with
   // the title and goes no further: the command fails, the program goes on. Afterwards the tray
-  // icons tell their hosts of any change the handler made to their menus.
+  // icons tell their hosts of any change the handler made to their menus. Once the application is
+  // terminated nothing runs: input that was queued behind the end (or the session's end) is
+  // dropped, so that it opens no menu and plays no clip while the program should be leaving.
   void Dispatch(const std::function<void()>& handler);
+
+  // A popup menu is open (its loop runs): another one asked for meanwhile is not opened, and what
+  // the tray's hosts ask is dropped, since it would run inside that menu's loop.
+  bool MenuOpen() const { return menuOpen_; }
 
   // The program's random numbers, from the backend's generator: Randomize seeds it, Random draws
   // uniformly over 0 .. range - 1 (0 for a range <= 0).
@@ -64,6 +70,7 @@ class TApplication : private AppSink {
  private:
   friend class TTimer;
   friend class TTrayIcon;
+  friend class TPopupMenu;
   friend class TForm;
   friend LONG GetWindowLongA(HWND, int);
   friend LONG SetWindowLongA(HWND, int, LONG);
@@ -80,6 +87,7 @@ class TApplication : private AppSink {
   LONG exStyle_ = 0;
   bool terminated_ = false;
   bool sessionEnded_ = false;
+  bool menuOpen_ = false;
   TForm* focused_ = nullptr;
   std::vector<TTimer*> timers_;
   std::vector<TTrayIcon*> trayIcons_;

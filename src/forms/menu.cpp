@@ -41,7 +41,17 @@ TPopupMenu::TPopupMenu(TForm& owner, std::string name)
 
 void TPopupMenu::Popup(int x, int y) {
   TApplication& app = owner_.App();
-  TMenuItem* chosen = app.Native().PopupMenu(Items, Point{x, y}, Alignment);
+  if (app.menuOpen_ || app.Terminated()) return;
+  struct Open {
+    bool& open;
+    explicit Open(bool& open) : open(open) { open = true; }
+    ~Open() { open = false; }
+  };
+  TMenuItem* chosen = nullptr;
+  {
+    const Open open(app.menuOpen_);
+    chosen = app.Native().PopupMenu(Items, Point{x, y}, Alignment);
+  }
   // The menu is closed by now.
   if (chosen) app.Dispatch([chosen] { chosen->Click(); });
 }

@@ -47,7 +47,9 @@ class TPopupMenu : public TComponent {
   TMenuItem Items;
   TPopupAlignment Alignment = TPopupAlignment::paLeft;
   bool AutoPopup = true;
-  // Opens the menu at a screen point, waits for it to close, then runs the chosen item.
+  // Opens the menu at a screen point, waits for it to close, then runs the chosen item. Does
+  // nothing while a menu is open (one menu at a time, never one inside another's loop) or once
+  // the application is terminated.
   void Popup(int x, int y);
   TMenuItem* Find(std::string_view name) { return Items.Find(name); }
   TForm& Owner() const { return owner_; }

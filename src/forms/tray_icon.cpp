@@ -56,6 +56,7 @@ void TTrayIcon::MenuMayHaveChanged() {
 
 void TTrayIcon::OpenMenu(std::optional<Point> at) {
   TApplication& app = owner_.App();
+  if (app.MenuOpen()) return;
   app.Dispatch([&] {
     if (OnShowMenu) OnShowMenu(this);
     const Point where = at.value_or(app.Native().CursorPos());
@@ -68,6 +69,7 @@ void TTrayIcon::OpenMenu(std::optional<Point> at) {
 
 void TTrayIcon::NativeTrayMouse(TrayAction action) {
   TApplication& app = owner_.App();
+  if (app.MenuOpen()) return;
   switch (action) {
     case TrayAction::RightPress:
       OpenMenu(std::nullopt);
@@ -91,6 +93,7 @@ void TTrayIcon::NativeTrayPlaced(bool placed) {
 
 void TTrayIcon::NativeTrayMenuOpening() {
   TApplication& app = owner_.App();
+  if (app.MenuOpen()) return;
   app.Dispatch([&] {
     if (OnShowMenu) OnShowMenu(this);
     if (PopupMenu && PopupMenu->AutoPopup) app.BringToForeground(owner_);
@@ -102,7 +105,7 @@ void TTrayIcon::NativeTrayMenuAt(Point screen) {
 }
 
 void TTrayIcon::NativeTrayMenuChosen(const TMenuItem& item) {
-  if (!PopupMenu) return;
+  if (!PopupMenu || owner_.App().MenuOpen()) return;
   TMenuItem* chosen = Reachable(PopupMenu->Items, item);
   if (chosen) owner_.App().Dispatch([chosen] { chosen->Click(); });
 }

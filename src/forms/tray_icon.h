@@ -18,7 +18,9 @@ class TPopupMenu;
 
 // The notification-area icon: shows Icon with Tip and opens PopupMenu on a right-button press,
 // after making its form the foreground window. Hosts that show menus themselves get PopupMenu's
-// items as they stand, kept up to date.
+// items as they stand, kept up to date. While a menu of the program is open, whatever the tray
+// reports (a press, a host's opening, choice or request for the menu) is dropped whole: it would
+// run inside that menu's loop, and a host may send it any number of times.
 class TTrayIcon : public TComponent, private TraySink {
  public:
   TTrayIcon(TForm& owner, std::string name);

@@ -2,6 +2,7 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
+#include <utility>
 
 #include "forms/forms.h"
 #include "qt/qt_text.h"
@@ -27,7 +28,14 @@ QString DBusMenuLabel(std::string_view caption) {
   return out;
 }
 
-DBusMenu::DBusMenu(forms::TraySink& sink, TaskQueue& queue) : sink_(sink), queue_(queue) {
+namespace {
+// A host opening the menu and its submenus makes a few dozen calls; more than this is a peer to
+// slow down.
+constexpr double kBurst = 64, kPerSecond = 16;
+}  // namespace
+
+DBusMenu::DBusMenu(forms::TraySink& sink, TaskQueue& queue)
+    : sink_(sink), queue_(queue), budget_(kBurst, kPerSecond) {
   rows_ = Snapshot();
 }
 
@@ -177,19 +185,32 @@ std::function<void(const QList<QVariant>&)> DBusMenu::HoldReply() {
 }
 
 void DBusMenu::Open(std::function<void(bool changed)> done) {
-  queue_.Post([this, done = std::move(done)] {
+  opening_.push_back(std::move(done));
+  if (opening_.size() > 1) return;
+  queue_.Post([this] {
     const uint before = revision_;
     sink_.NativeTrayMenuOpening();
     Refresh();
-    done(revision_ != before);
+    const bool changed = revision_ != before;
+    for (const auto& waiting : std::exchange(opening_, {})) waiting(changed);
   });
+}
+
+bool DBusMenu::Refused() {
+  if (!calledFromDBus() || budget_.Take(message().service())) return false;
+  sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
+                 QStringLiteral("too many calls; ask again later"));
+  return true;
 }
 
 void DBusMenu::Handle(int id, const QString& eventId) {
   if (eventId == QLatin1String("clicked")) {
-    // Looked up again when it runs; the layer checks that a person could have chosen it.
-    if (id != 0) {
+    // Looked up again when it runs; the layer checks that a person could have chosen it. One
+    // choice at a time, as from a person's menu: those that come before it ran are dropped.
+    if (id != 0 && !choiceQueued_) {
+      choiceQueued_ = true;
       queue_.Post([this, id] {
+        choiceQueued_ = false;
         if (const forms::TMenuItem* item = Find(id)) sink_.NativeTrayMenuChosen(*item);
       });
     }
@@ -201,6 +222,7 @@ void DBusMenu::Handle(int id, const QString& eventId) {
 
 uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                          DBusMenuLayout& layout) {
+  if (Refused()) return 0;
   Refresh();
   if (!Given(parentId)) return 0;
   layout = Layout(parentId, recursionDepth, propertyNames);
@@ -209,22 +231,24 @@ uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
 
 QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids,
                                                  const QStringList& propertyNames) {
+  if (Refused()) return {};
   Refresh();
-  QList<int> wanted = ids;
-  if (wanted.isEmpty()) {
+  // Each item once, however often it is named: the answer is never larger than the menu.
+  std::set<int> wanted;
+  for (int id : ids)
+    if (rows_.contains(id)) wanted.insert(id);
+  if (ids.isEmpty()) {
     for (const auto& [id, row] : rows_)
-      if (id != 0) wanted.push_back(id);
+      if (id != 0) wanted.insert(id);
   }
   DBusMenuItemList out;
-  for (int id : wanted) {
-    const auto row = rows_.find(id);
-    if (row != rows_.end())
-      out.push_back(DBusMenuItem{id, Only(row->second.properties, propertyNames)});
-  }
+  for (int id : wanted)
+    out.push_back(DBusMenuItem{id, Only(rows_.at(id).properties, propertyNames)});
   return out;
 }
 
 QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
+  if (Refused()) return {};
   Refresh();
   if (!Given(id)) return {};
   const QVariantMap& all = rows_.at(id).properties;
@@ -247,6 +271,7 @@ QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
 }
 
 void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+  if (Refused()) return;
   Refresh();
   if (!Given(id)) return;
   if (id == 0 && eventId == QLatin1String("opened") && !openedByAboutToShow_) {
@@ -257,6 +282,7 @@ void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
 }
 
 QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
+  if (Refused()) return {};
   Refresh();
   QList<int> errors;
   for (const DBusMenuEvent& e : events) {
@@ -272,6 +298,7 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
 }
 
 bool DBusMenu::AboutToShow(int id) {
+  if (Refused()) return false;
   Refresh();
   if (!Given(id) || id != 0) return false;
   openedByAboutToShow_ = true;
@@ -281,6 +308,7 @@ bool DBusMenu::AboutToShow(int id) {
 }
 
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+  if (Refused()) return {};
   Refresh();
   idErrors.clear();
   bool root = false;

@@ -18,6 +18,7 @@
 #include "forms/backend.h"
 #include "forms/menu.h"
 #include "qt/dbus_types.h"
+#include "qt/peer_budget.h"
 #include "qt/task_queue.h"
 
 namespace blrqt {
@@ -105,8 +106,11 @@ class DBusMenu final : public QObject, protected QDBusContext {
   // A host's event on a known item, but for an opening (see Open).
   void Handle(int id, const QString& eventId);
   // A host opens the menu: what a right press does before the menu shows, from the queue; then
-  // `done` with whether the menu changed meanwhile.
+  // `done` with whether the menu changed meanwhile. Openings asked for before the queued one ran
+  // are that same opening.
   void Open(std::function<void(bool changed)> done);
+  // Over the calling peer's budget: answered with an error, and true.
+  bool Refused();
   // Holds back the reply to the call being handled and returns what sends it (with these
   // arguments) once the work done for it is over. Does nothing outside a D-Bus call.
   std::function<void(const QList<QVariant>&)> HoldReply();
@@ -123,6 +127,10 @@ class DBusMenu final : public QObject, protected QDBusContext {
   uint revision_ = 1;
   // An AboutToShow(0) ran the opening; the "opened" that follows it is the same opening.
   bool openedByAboutToShow_ = false;
+  // Who waits for the opening that is queued.
+  std::vector<std::function<void(bool changed)>> opening_;
+  bool choiceQueued_ = false;
+  PeerBudget budget_;
 };
 
 }  // namespace blrqt

@@ -13,6 +13,7 @@
 #include <QSessionManager>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -37,10 +38,16 @@ namespace {
 
 constexpr int kSessionSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_signalPipe[2] = {-1, -1};
+// A session signal came and was not acted on yet; set in the handler, so lock-free.
+std::atomic<bool> g_signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// The backend that owns the handlers.
+QtBackend* g_signalOwner = nullptr;
 
 extern "C" void OnSessionSignal(int signo) {
   const int saved = errno;
   snd::InterruptPlayback();
+  g_signalled.store(true);
   const auto byte = static_cast<unsigned char>(signo);
   [[maybe_unused]] const auto written = write(g_signalPipe[1], &byte, 1);
   errno = saved;
@@ -82,8 +89,9 @@ QtBackend::QtBackend() {
       unsigned char buffer[16];
       while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
       }
-      SessionEnd();
+      TakeSessionSignal();
     });
+    g_signalOwner = this;
     struct sigaction action {};
     action.sa_handler = OnSessionSignal;
     sigemptyset(&action.sa_mask);
@@ -96,6 +104,7 @@ QtBackend::QtBackend() {
 
 QtBackend::~QtBackend() {
   if (!signals_) return;
+  g_signalOwner = nullptr;
   for (int s : kSessionSignals) std::signal(s, SIG_DFL);
   signals_.reset();
   close(g_signalPipe[0]);
@@ -109,6 +118,10 @@ void QtBackend::SetAppSink(forms::AppSink* sink) {
     sessionEndPending_ = false;
     sink_->NativeSessionEnd();
   }
+}
+
+void QtBackend::TakeSessionSignal() {
+  if (g_signalled.exchange(false)) SessionEnd();
 }
 
 void QtBackend::SessionEnd() {
@@ -136,6 +149,9 @@ std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) 
 }
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {
+  // A signal ends the session before whatever was queued behind it is handled: input that waited
+  // in a clip then finds the program ending, and opens no menu it would stay in.
+  if (g_signalled.load() && g_signalOwner) g_signalOwner->TakeSessionSignal();
   if (event->type() == QEvent::ApplicationDeactivate && QApplication::activePopupWidget())
     return QGuiApplication::notify(receiver, event);
   return QApplication::notify(receiver, event);

@@ -17,11 +17,12 @@ namespace blrqt {
 // program's name in WM_CLASS.
 void PrepareEnvironment();
 
-// The program's QApplication. Qt closes every open menu when the application loses the focus; on
-// X11 an open menu holds the pointer and the keyboard, so such a loss is stale news: the focus-out
-// of a window hidden just before (Minimize), which Qt reports some time later and which would
-// close the tray's menu the moment a quick right press opened it. A click elsewhere still closes
-// the menu through its grab.
+// The program's QApplication. Before it delivers any event it ends the session if a signal came,
+// so that the end comes before input queued up meanwhile. Qt closes every open menu when the
+// application loses the focus; on X11 an open menu holds the pointer and the keyboard, so such a
+// loss is stale news: the focus-out of a window hidden just before (Minimize), which Qt reports
+// some time later and which would close the tray's menu the moment a quick right press opened it.
+// A click elsewhere still closes the menu through its grab.
 class QtApplication final : public QApplication {
  public:
   QtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -55,6 +56,9 @@ class QtBackend final : public forms::Backend {
 
   // A window of the program wants no taskbar entry; message boxes follow it.
   void NoteSkipTaskbar(bool skip) { skipTaskbar_ = skip; }
+  // Ends the session if a signal came that was not acted on yet: from the signal pipe, and from
+  // QtApplication before it delivers any event.
+  void TakeSessionSignal();
 
  private:
   void SessionEnd();

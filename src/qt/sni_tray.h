@@ -7,45 +7,36 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app_id.h"
 #include "forms/backend.h"
 #include "qt/dbus_menu.h"
 #include "qt/dbus_types.h"
+#include "qt/peer_budget.h"
 #include "qt/qt_text.h"
 #include "qt/task_queue.h"
 
 namespace blrqt {
 
-// org.kde.StatusNotifierItem at /StatusNotifierItem.
-class SniItem final : public QObject {
+// org.kde.StatusNotifierItem at /StatusNotifierItem, answering its calls itself: hosts read all
+// of its properties at every change they hear of and at every registration, so the answer is made
+// once (the installed icon by name, and a few small pixmaps for hosts that draw those) and each
+// peer has a budget of calls (see PeerBudget).
+class SniItem final : public QDBusVirtualObject {
   Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-  Q_PROPERTY(QString Category READ Category)
-  Q_PROPERTY(QString Id READ Id)
-  Q_PROPERTY(QString Title READ Title)
-  Q_PROPERTY(QString Status READ Status)
-  Q_PROPERTY(int WindowId READ WindowId)
-  Q_PROPERTY(QString IconName READ IconName)
-  Q_PROPERTY(blrqt::DBusImageList IconPixmap READ IconPixmap)
-  Q_PROPERTY(QString OverlayIconName READ OverlayIconName)
-  Q_PROPERTY(blrqt::DBusImageList OverlayIconPixmap READ OverlayIconPixmap)
-  Q_PROPERTY(QString AttentionIconName READ AttentionIconName)
-  Q_PROPERTY(blrqt::DBusImageList AttentionIconPixmap READ AttentionIconPixmap)
-  Q_PROPERTY(QString AttentionMovieName READ AttentionMovieName)
-  Q_PROPERTY(blrqt::DBusToolTip ToolTip READ ToolTip)
-  Q_PROPERTY(QString IconThemePath READ IconThemePath)
-  Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
-  Q_PROPERTY(QDBusObjectPath Menu READ Menu)
 
  public:
   SniItem(forms::TraySink& sink, TaskQueue& queue);
 
+  // Where signals of changes go; before this, none is sent.
+  void Exported(const QDBusConnection& bus) { bus_ = bus; }
   void SetIcon(const QIcon& icon);
   void SetTip(const QString& tip);
 
@@ -53,41 +44,40 @@ class SniItem final : public QObject {
   QString Id() const { return FromUtf8(blr::kAppId); }
   QString Title() const { return FromUtf8(blr::kAppName); }
   QString Status() const { return QStringLiteral("Active"); }
-  int WindowId() const { return 0; }
-  QString IconName() const { return {}; }
-  DBusImageList IconPixmap() const { return images_; }
-  QString OverlayIconName() const { return {}; }
-  DBusImageList OverlayIconPixmap() const { return {}; }
-  QString AttentionIconName() const { return {}; }
-  DBusImageList AttentionIconPixmap() const { return {}; }
-  QString AttentionMovieName() const { return {}; }
+  QString IconName() const { return FromUtf8(blr::kIconName); }
+  const DBusImageList& IconPixmap() const { return images_; }
   DBusToolTip ToolTip() const { return DBusToolTip{{}, {}, tip_, {}}; }
-  QString IconThemePath() const { return {}; }
   bool ItemIsMenu() const { return false; }
   QDBusObjectPath Menu() const;
+  // Every property, as GetAll answers.
+  const QVariantMap& Properties() const { return properties_; }
 
- public Q_SLOTS:
   // The host's own place for the program's menu: it opens there, its top-right corner at the
-  // point, as a right press on an XEmbed icon opens it at the pointer.
+  // point, as a right press on an XEmbed icon opens it at the pointer. However many come before
+  // the loop gets to them, the menu is asked for once, at the last point.
   void ContextMenu(int x, int y);
   // A left click, as on an XEmbed icon.
   void Activate(int x, int y);
   void SecondaryActivate(int x, int y);
   void Scroll(int delta, const QString& orientation);
 
- Q_SIGNALS:
-  void NewTitle();
-  void NewIcon();
-  void NewAttentionIcon();
-  void NewOverlayIcon();
-  void NewToolTip();
-  void NewStatus(const QString& status);
+  QString introspect(const QString& path) const override;
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
  private:
+  void Changed(const char* signal);
+  // Asks the layer once, from the loop, however often it is called before that runs.
+  void Post(bool& queued, std::function<void()> task);
+
   forms::TraySink& sink_;
   TaskQueue& queue_;
+  std::optional<QDBusConnection> bus_;
   DBusImageList images_;
   QString tip_;
+  QVariantMap properties_;
+  PeerBudget budget_;
+  forms::Point menuAt_;
+  bool menuQueued_ = false, activateQueued_ = false, secondaryQueued_ = false;
 };
 
 // Hears the watcher's word that hosts came or went, from whoever says it: all it leads to is a

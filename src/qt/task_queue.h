@@ -25,8 +25,9 @@ class TaskQueue {
   }
 
  private:
-  // One at a time: a task may open a menu or a modal box, and the next must not wait for it.
-  // Nothing of the queue is touched once the task runs, which may end it.
+  // One at a time: a task may open a menu or a modal box, and the next must not wait for it; it
+  // runs inside that loop, where the forms layer drops what would open a second menu. Nothing of
+  // the queue is touched once the task runs, which may end it.
   void RunOne() {
     if (tasks_.empty()) return;
     const std::function<void()> task = std::move(tasks_.front());

@@ -189,6 +189,11 @@ forms::TMenuItem* SimBackend::PopupMenu(const forms::TMenuItem& root, Point at,
                                         forms::TPopupAlignment alignment) {
   menus.push_back(MenuShown{Now(), at, alignment, ShownItems(root)});
   Note("menu");
+  if (!whileMenu_.empty()) {
+    auto input = std::move(whileMenu_.front());
+    whileMenu_.pop_front();
+    input();
+  }
   if (choices_.empty()) return nullptr;
   const std::string name = choices_.front();
   choices_.pop_front();

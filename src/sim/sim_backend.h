@@ -164,6 +164,8 @@ class SimBackend : public forms::Backend {
   void Post(std::function<void()> input) { script_.push_back(std::move(input)); }
   // The name of the item the next menu that opens chooses; "" closes it with no choice.
   void ChooseNext(std::string itemName) { choices_.push_back(std::move(itemName)); }
+  // Input that comes while the next menu is open, delivered by its loop before it closes.
+  void WhileNextMenu(std::function<void()> input) { whileMenu_.push_back(std::move(input)); }
 
   void LeftClick(forms::NativeWindow* w, forms::Point client);
   void DoubleClick(forms::NativeWindow* w, forms::Point client);
@@ -227,6 +229,7 @@ class SimBackend : public forms::Backend {
   std::optional<Millis> wakeup_;
   std::deque<std::function<void()>> script_;
   std::deque<std::string> choices_;
+  std::deque<std::function<void()>> whileMenu_;
   forms::Generator generator_;
 };
 

@@ -118,6 +118,59 @@ class Ending(Scenario):
         self.wait_sound(since, 10, "the start-up clip")
         self.assert_prompt_silent_end("during the start-up clip")
 
+    def test_sigterm_with_the_menu_open(self):
+        w, _, _ = self.start_program()
+        self.program.move_to_client(w, 60, 10)
+        self.program.click(3)
+        self.wait_menu("a right click on the window")
+        self.assert_prompt_silent_end("with the window menu open")
+
+    def test_sigterm_wins_over_a_right_click_queued_during_a_long_clip(self):
+        """Playback holds the thread, so a click made during a clip waits for it. SIGTERM cuts
+        the clip; the click, handled after the end, opens no menu the program would stay in."""
+        long_clip = self.cat.clip("rumbold3")
+        for where in ("the window", "the tray icon"):
+            with self.subTest(where):
+                self.program.stop()  # one the last case left running
+                w, _, _ = self.start_program()
+                if where == "the tray icon":
+                    icon = self.wait_for(self.program.tray_icon, 5)
+                    if not icon:
+                        self.fail("expected the program's icon in the tray within 5 s")
+                    x, y, iw, ih = self.program.client_rect(icon)
+                    point = (x + iw // 2, y + ih // 2)
+                self.program.move_to_client(w, 60, 10)
+                self.program.click(3)
+                self.wait_menu("a right click on the window")
+                since = self.mark()
+                self.choose([long_clip.cast.name, long_clip.caption])
+                self.wait_sound(since, 5, "rumbold3")
+                maps = self.x.watch_maps()
+                self.addCleanup(maps.stop)
+                if where == "the window":
+                    self.program.move_to_client(w, 60, 10)
+                else:
+                    self.program.move_to(*point)
+                self.program.click(3)
+                self.program.move_to(5, 5)
+                time.sleep(1.0)
+                sent = time.monotonic()
+                self.program.signal(signal.SIGTERM)
+                status = self.program.wait_exit(2.0)
+                took = time.monotonic() - sent
+                menus = self.program.menus_mapped(maps.stop())
+                if status is None:
+                    self.fail(
+                        f"expected SIGTERM 1 s after a right click on {where} queued during "
+                        f"rumbold3 to end the program within 2 s; it still runs, with "
+                        f"{len(self.program.menus())} menus open"
+                    )
+                self.note(f"SIGTERM after a click on {where} in rumbold3: {status} in {took:.3f} s")
+                self.assertEqual(status, 0, f"expected exit status 0; saw {status}")
+                self.assertEqual(
+                    menus, [], f"expected no menu after the click queued on {where}; saw {menus}"
+                )
+
 
 if __name__ == "__main__":
     main()

@@ -8,7 +8,10 @@ import select
 from . import procs
 from .session import RigError
 
-# Any client may own any name and talk to any other: the bus is the test's alone.
+# Any client may own any name and talk to any other: the bus is the test's alone. Its limits are
+# those of a desktop's session bus (dbus's session.conf), far above dbus-daemon's own defaults: a
+# peer there may keep 50000 calls waiting for answers, and the bus holds up to 1 GB for a
+# connection that reads slowly.
 _CONFIG = """\
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -21,6 +24,12 @@ _CONFIG = """\
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
 </busconfig>
 """
 

@@ -392,12 +392,15 @@ class Scenario(unittest.TestCase):
                 return s
             time.sleep(0.03)
 
-    def wait_menu(self, how, count=1):
+    def wait_menu(self, how, count=1, timeout=3):
         menus = self.wait_for(
-            lambda: self.program.menus()[:count] if len(self.program.menus()) >= count else None, 3
+            lambda: self.program.menus()[:count] if len(self.program.menus()) >= count else None,
+            timeout,
         )
         if not menus:
-            self.fail(f"expected the menu to open after {how}; no menu window appeared")
+            self.fail(
+                f"expected the menu to open after {how}; no menu window appeared in {timeout} s"
+            )
         return menus[0]
 
     def close_menu(self, why):

@@ -88,6 +88,17 @@ class Program:
                 os.rename(path, os.path.join(logs, "seen-" + f))
         return texts
 
+    def rss(self):
+        """The process's resident memory in MB (VmRSS), or None once it is gone."""
+        try:
+            with open(f"/proc/{self.proc.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1]) / 1024
+        except (OSError, ValueError):
+            pass
+        return None
+
     def log(self):
         try:
             with open(self.log_path, errors="replace") as f:
@@ -156,6 +167,15 @@ class Program:
             w
             for w in self.x.tree(self.x.root)[1]
             if w in mine and TOOLTIP_TYPE not in self.x.atoms(w, "_NET_WM_WINDOW_TYPE")
+        ]
+
+    def menus_mapped(self, maps):
+        """The menus among the maps a MapWatch saw (rig.xlib): the program's override-redirect
+        windows that are not tooltips, and those gone before their class could be read."""
+        return [
+            m
+            for m in maps
+            if (not m[2] or any(c.lower() == self.name for c in m[2])) and TOOLTIP_TYPE not in m[3]
         ]
 
     def tooltips(self):

@@ -4,6 +4,7 @@ plain ids, as xdotool and xprop take them."""
 
 import os
 import threading
+import time
 
 from PIL import Image, ImageGrab
 from Xlib import X, display, error
@@ -47,6 +48,7 @@ class Display:
 
     def __init__(self, name, xauthority=None, rootless=False, background=(0, 0, 0)):
         self._name = name
+        self._xauthority = xauthority
         self.rootless = rootless
         self.background = background
         try:
@@ -190,6 +192,10 @@ class Display:
         self._window(target if target is not None else window).send_event(ev, event_mask=mask)
         self.sync()
 
+    def watch_maps(self):
+        """A MapWatch on this server, started: see there."""
+        return MapWatch(self._name, self._xauthority)
+
     def grab(self, x, y, width, height):
         """The root window's rectangle as a PIL RGB image (what is on the screen)."""
         if not self.rootless:
@@ -218,3 +224,54 @@ class Display:
             return
         for child in self.tree(wid)[1]:
             self._paste(canvas, child, dx + g.x + g.border_width, dy + g.y + g.border_width)
+
+
+class MapWatch:
+    """Every window mapped on the root from now on that passes the window manager by (menus and
+    tooltips are override-redirect), with its WM_CLASS and _NET_WM_WINDOW_TYPE as read when its
+    map is seen: a menu that opens and closes between two looks at the screen is not missed. On a
+    connection of its own, read in a thread of its own until stop()."""
+
+    def __init__(self, name, xauthority=None):
+        self._d = _connect(name, xauthority)
+        self._d.set_error_handler(lambda *_: None)
+        self._d.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._d.sync()
+        self.maps = []  # (time.monotonic(), window id, WM_CLASS strings, window type names)
+        self._stopped = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _read(self, window, name, kind):
+        try:
+            p = window.get_full_property(self._d.intern_atom(name), kind)
+        except error.XError:
+            return None
+        return p.value if p is not None else None
+
+    def _run(self):
+        while not self._stopped.is_set():
+            while self._d.pending_events():
+                e = self._d.next_event()
+                if e.type != X.MapNotify or not e.override:
+                    continue
+                w = e.window
+                cls = self._read(w, "WM_CLASS", X.AnyPropertyType)
+                types = self._read(w, "_NET_WM_WINDOW_TYPE", X.AnyPropertyType)
+                self.maps.append(
+                    (
+                        time.monotonic(),
+                        w.id,
+                        [c.decode("latin-1") for c in cls.split(b"\0") if c] if cls else [],
+                        [self._d.get_atom_name(t) for t in types] if types is not None else [],
+                    )
+                )
+            time.sleep(0.005)
+
+    def stop(self):
+        """Stops watching (again: nothing more) and returns the maps seen."""
+        if not self._stopped.is_set():
+            self._stopped.set()
+            self._thread.join(5)
+            self._d.close()
+        return self.maps

@@ -1,6 +1,8 @@
 // The window commands (Always On Top, Minimize, Restore, About Program), the about box, and the
 // roads to the program's end.
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include "program_fixture.h"
@@ -706,6 +708,73 @@ TEST_P(EndTest, EachRoadEndsTheRunWithTheClosingSequenceAtMostOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, EndTest, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<Road>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           return name;
+                         });
+
+// ---- Input behind the end ----
+
+// Input that was queued when the program was told to end reaches it after the end: in the same
+// batch as a signal, or behind Quit's closing clip. None of it runs a handler or opens a menu.
+struct Ending {
+  const char* name;
+  std::function<void(CommandsTest&)> end;
+};
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name;
+}
+const Ending kEndings[] = {
+    {"the session's end", [](CommandsTest& t) { t.sim.SessionEnd(); }},
+    {"Quit", [](CommandsTest& t) { t.Choose("Quit1"); }},
+    {"a close request", [](CommandsTest& t) { t.sim.CloseRequest(t.f1->Native()); }},
+};
+
+struct BehindTheEndTest : CommandsTest, ::testing::WithParamInterface<Ending> {};
+
+TEST_P(BehindTheEndTest, QueuedInputRunsNoHandlerAndOpensNoMenu) {
+  struct Input {
+    const char* what;
+    std::function<void()> send;
+  } inputs[] = {
+      {"a right release on the window",
+       [&] {
+         sim.RightClick(f1->Native(), Point{60, 50});
+       }},
+      {"the context-menu key", [&] { sim.ContextKey(f1->Native()); }},
+      {"a double-click on a picture",
+       [&] {
+         f1->ImageFenn.Visible = true;  // one that plays, whatever the end showed
+         sim.DoubleClick(f1->Native(), Point{60, 50});
+       }},
+      {"a right press on the tray icon", [&] { sim.Tray(TrayAction::RightPress); }},
+      {"a host asking for the menu",
+       [&] {
+         sim.TrayMenuAt(Point{700, 740});
+       }},
+      {"a host opening its copy", [&] { sim.TrayMenuOpening(); }},
+      {"a host choosing a clip", [&] { sim.TrayMenuChosen(Item("MenuFennSub1")); }},
+      {"a host choosing About Program", [&] { sim.TrayMenuChosen(Item("AboutProgram1")); }},
+      {"a close request", [&] { sim.CloseRequest(f1->Native()); }},
+      {"the window manager's minimize", [&] { sim.Minimize(f1->Native()); }},
+      {"the timer's tick", [&] { sim.Advance(std::chrono::minutes(3)); }},
+  };
+  Start();
+  Choose("N2Minutes1");
+  GetParam().end(*this);
+  ASSERT_TRUE(application->Terminated());
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.what);
+    const auto from = sim.log.size();
+    input.send();
+    EXPECT_EQ(LogSince(from), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(sim.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, BehindTheEndTest, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
                            std::string name;
                            for (char ch : std::string(info.param.name))
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;

@@ -1,7 +1,10 @@
 // The context menu and the tray icon: the menu model against the window definition, and how
 // the two places open it.
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "program_fixture.h"
 
@@ -302,6 +305,86 @@ TEST_F(ProgramTest, ChoosingAGreyedItemOrASubmenuRunsNothing) {
   for (auto i = before; i < sim.log.size(); ++i) after.push_back(sim.log[i].what);
   // Three menus opened (the tray's raising the window first), and nothing else happened.
   EXPECT_EQ(after, (std::vector<std::string>{"menu", "menu", "raise Blatherby", "menu"}));
+}
+
+// ---- One menu at a time ----
+
+// What can come while a menu is open, from a person or from any program on the session bus, and
+// any number of times: each would open a second menu, or run a handler, inside the open one's loop.
+struct Request {
+  const char* what;
+  std::function<void(ProgramTest&)> send;
+};
+const Request kRequests[] = {
+    {"a right release on the window",
+     [](ProgramTest& t) {
+       t.sim.RightClick(t.f1->Native(), Point{60, 50});
+     }},
+    {"the context-menu key", [](ProgramTest& t) { t.sim.ContextKey(t.f1->Native()); }},
+    {"a right press on the tray icon", [](ProgramTest& t) { t.sim.Tray(TrayAction::RightPress); }},
+    {"a host asking for the menu",
+     [](ProgramTest& t) {
+       t.sim.TrayMenuAt(Point{700, 740});
+     }},
+    {"a host opening its copy", [](ProgramTest& t) { t.sim.TrayMenuOpening(); }},
+    {"a host choosing a clip",
+     [](ProgramTest& t) { t.sim.TrayMenuChosen(t.Item("MenuFennSub1")); }},
+    {"a host choosing About Program",
+     [](ProgramTest& t) { t.sim.TrayMenuChosen(t.Item("AboutProgram1")); }},
+};
+
+// The menus that can be open when they come; `during` runs while the menu of interest is open.
+struct Opener {
+  const char* what;
+  std::function<void(ProgramTest&, std::function<void()> during)> open;
+  std::size_t menus;  // opened in all
+};
+const Opener kOpeners[] = {
+    {"the window's menu",
+     [](ProgramTest& t, std::function<void()> during) {
+       t.sim.WhileNextMenu(std::move(during));
+       t.Choose("");
+     },
+     1},
+    {"the tray's menu",
+     [](ProgramTest& t, std::function<void()> during) {
+       t.sim.WhileNextMenu(std::move(during));
+       t.Choose("", /*fromTray=*/true);
+     },
+     1},
+    {"the tray's menu over the about box",
+     [](ProgramTest& t, std::function<void()> during) {
+       t.sim.Post([&t, during = std::move(during)] {
+         t.sim.WhileNextMenu(during);
+         t.Choose("", /*fromTray=*/true);
+       });
+       t.sim.Post([&t] { t.sim.CloseRequest(t.f2->Native()); });
+       t.Choose("AboutProgram1");
+     },
+     2},
+};
+
+TEST_F(ProgramTest, WhileAMenuIsOpenNothingOpensAnotherOrRunsInItsLoop) {
+  Start();
+  for (const Opener& opener : kOpeners) {
+    for (const Request& request : kRequests) {
+      SCOPED_TRACE(std::string(request.what) + " while " + opener.what + " is open");
+      const auto menus = sim.menus.size();
+      std::vector<std::string> during;
+      opener.open(*this, [&] {
+        const auto from = sim.log.size();
+        for (int i = 0; i < 3; ++i) request.send(*this);
+        for (auto i = from; i < sim.log.size(); ++i) during.push_back(sim.log[i].what);
+      });
+      EXPECT_EQ(during, std::vector<std::string>{});
+      EXPECT_EQ(sim.menus.size(), menus + opener.menus);
+      EXPECT_FALSE(f2->Visible());
+      // Closed, the menu opens again as before.
+      Choose("");
+      EXPECT_EQ(sim.menus.size(), menus + opener.menus + 1);
+    }
+  }
+  EXPECT_TRUE(sim.messages.empty());
 }
 
 TEST_F(ProgramTest, WithNoNotificationAreaTheProgramRunsWithoutTheIcon) {

@@ -368,6 +368,21 @@ TEST_F(LoopTest, SessionSignalsEndTheSession) {
   }
 }
 
+// Whatever was queued when the signal came (input that waited behind a clip) is handled after
+// the session has ended, so that the layer drops it.
+TEST_F(LoopTest, ASignalEndsTheSessionBeforeWhatWasQueuedBehindIt) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    const int before = sink.sessionEnds;
+    int endsSeen = -1;
+    QTimer::singleShot(0, [&] { endsSeen = sink.sessionEnds; });
+    std::raise(signo);
+    backend.ProcessEventsUntil([&] { return endsSeen >= 0; });
+    EXPECT_EQ(endsSeen, before + 1) << signo;
+    RunFor(20);
+    EXPECT_EQ(sink.sessionEnds, before + 1) << signo;  // once, however it was noticed
+  }
+}
+
 TEST_F(LoopTest, ASignalBeforeTheApplicationListensIsKept) {
   backend.SetAppSink(nullptr);
   std::raise(SIGTERM);

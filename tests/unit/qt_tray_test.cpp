@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -32,8 +33,10 @@
 
 #include "forms/forms.h"
 #include "program_fixture.h"
+#include "qt/app_icon.h"
 #include "qt/dbus_menu.h"
 #include "qt/dbus_types.h"
+#include "qt/peer_budget.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_tray.h"
 #include "qt/sni_tray.h"
@@ -316,6 +319,13 @@ TEST_F(DBusMenuTest, TheLayoutHasTheRowsOfTheMenuWithEveryPropertySaid) {
   const auto all = menu.GetGroupProperties({}, {});
   ASSERT_EQ(all.size(), 10);
   for (const blrqt::DBusMenuItem& item : all) EXPECT_TRUE(ids.contains(item.id)) << item.id;
+  // However many ids a peer names, each item is answered once: never more rows than the menu has.
+  QList<int> many;
+  for (int i = 0; i < 100000; ++i) many.push_back(i % 2 ? 1000 + i : all[i / 2 % all.size()].id);
+  std::set<int> answered;
+  for (const blrqt::DBusMenuItem& item : menu.GetGroupProperties(many, {"label"}))
+    EXPECT_TRUE(answered.insert(item.id).second) << item.id;
+  EXPECT_EQ(answered, ids);
 }
 
 TEST_F(DBusMenuTest, EachChangeMakesOneRevisionTellsKeptItemsAnewAndRenewsWhatHostsMustRebuild) {
@@ -440,6 +450,18 @@ TEST_F(DBusMenuTest, OnlyAClickNamingAnItemReachesTheLayerAndOnlyFromTheLoop) {
   EXPECT_EQ(errors, QList<int>{4242});
   RunFor(30);
   EXPECT_EQ(sink.events, std::vector<std::string>{"chosen About"});
+  // One choice at a time, as from a person's menu: clicks that come before the first ran (a
+  // clip may hold the program for seconds) choose nothing more.
+  sink.events.clear();
+  QList<blrqt::DBusMenuEvent> clicks;
+  for (int i = 0; i < 1000; ++i) clicks.push_back({i % 2 ? about : restore, "clicked", {}, 0});
+  menu.EventGroup(clicks);
+  menu.Event(about, "clicked", QDBusVariant(0), 0);
+  RunFor(30);
+  EXPECT_EQ(sink.events, std::vector<std::string>{"chosen Restore"});
+  menu.Event(about, "clicked", QDBusVariant(0), 0);
+  RunFor(30);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"chosen Restore", "chosen About"}));
 }
 
 TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
@@ -452,6 +474,7 @@ TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
     m.AboutToShowGroup({0, 3}, errors);
   };
   const Call submenu = [&](blrqt::DBusMenu& m) { m.AboutToShow(IdOf("Set Timer", Layout())); };
+  const Call loop = [](blrqt::DBusMenu&) { RunFor(30); };
   struct Case {
     const char* name;
     std::vector<Call> calls;
@@ -459,8 +482,11 @@ TEST_F(DBusMenuTest, EachOpeningOfTheMenuRunsTheOpeningOnce) {
   } cases[] = {
       {"AboutToShow, then opened", {aboutToShow, opened, closed}, 1},
       {"opened alone", {opened, closed}, 1},
-      {"AboutToShow alone, twice", {aboutToShow, aboutToShow}, 2},
-      {"opened twice with no AboutToShow", {opened, opened}, 2},
+      {"AboutToShow alone, twice", {aboutToShow, loop, aboutToShow}, 2},
+      {"opened twice with no AboutToShow", {opened, closed, loop, opened}, 2},
+      // Asked again before the loop got to the opening: that opening answers them all.
+      {"AboutToShow a thousand times at once", std::vector<Call>(1000, aboutToShow), 1},
+      {"opened twice at once", {opened, opened}, 1},
       {"AboutToShowGroup with the root, then opened", {group, opened}, 1},
       {"a submenu about to show", {submenu}, 0},
       {"closed", {closed}, 0},
@@ -668,6 +694,76 @@ TEST(SniItem, SaysWhatTheProgramIsAndHandsPressesToTheLayerFromTheLoop) {
   EXPECT_TRUE(sink.events.empty());
   RunFor(30);
   EXPECT_EQ(sink.events, (std::vector<std::string>{"menu at 700,740", "left", "other"}));
+  // Asked again and again before the loop got to it: the layer is asked once, at the last point.
+  sink.events.clear();
+  for (int i = 0; i < 1000; ++i) {
+    item.ContextMenu(i, 2 * i);
+    item.Activate(i, i);
+  }
+  RunFor(30);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"menu at 999,1998", "left"}));
+}
+
+// What a host reads: the installed icon by its name, and the pixmaps of a few small sizes for
+// hosts that draw those, each drawn at its size.
+TEST(SniItem, NamesTheInstalledIconAndCarriesFewSmallPixmaps) {
+  App();
+  SinkLog sink;
+  blrqt::TaskQueue queue;
+  blrqt::SniItem item(sink, queue);
+  item.SetIcon(blrqt::AppIcon());
+  item.SetTip("Blatherby");
+  const QVariantMap& all = item.Properties();
+  EXPECT_EQ(all.value("IconName").toString(), "org.blatherby.Blatherby");
+  EXPECT_EQ(all.value("IconThemePath").toString(), "");
+  const auto images = all.value("IconPixmap").value<blrqt::DBusImageList>();
+  std::vector<int> sizes;
+  for (const blrqt::DBusImage& image : images) {
+    EXPECT_EQ(image.width, image.height);
+    EXPECT_EQ(image.pixels.size(), image.width * image.height * 4);
+    sizes.push_back(image.width);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 32, 48}));
+  EXPECT_EQ(all.value("ToolTip").value<blrqt::DBusToolTip>().title, "Blatherby");
+  EXPECT_EQ(all.value("Menu").value<QDBusObjectPath>().path(), "/MenuBar");
+  const QStringList names = {"Category",
+                             "Id",
+                             "Title",
+                             "Status",
+                             "WindowId",
+                             "IconName",
+                             "IconPixmap",
+                             "OverlayIconName",
+                             "OverlayIconPixmap",
+                             "AttentionIconName",
+                             "AttentionIconPixmap",
+                             "AttentionMovieName",
+                             "ToolTip",
+                             "IconThemePath",
+                             "ItemIsMenu",
+                             "Menu"};
+  for (const QString& name : names) EXPECT_TRUE(all.contains(name)) << name.toStdString();
+  EXPECT_EQ(all.size(), names.size());
+}
+
+TEST(PeerBudget, EachPeerMayBurstThenGoesAtTheRateAndOthersAreNotHeldBack) {
+  using std::chrono::milliseconds;
+  blrqt::PeerBudget budget(4, 2);
+  const auto t0 = blrqt::PeerBudget::Clock::time_point{} + std::chrono::hours(1);
+  auto takes = [&](const QString& peer, int n, milliseconds at) {
+    int taken = 0;
+    for (int i = 0; i < n; ++i) taken += budget.Take(peer, t0 + at);
+    return taken;
+  };
+  EXPECT_EQ(takes(":1.7", 100, milliseconds(0)), 4);
+  EXPECT_EQ(takes(":1.8", 3, milliseconds(0)), 3);  // another peer has its own
+  EXPECT_EQ(takes(":1.7", 100, milliseconds(499)), 0);
+  EXPECT_EQ(takes(":1.7", 100, milliseconds(500)), 1);
+  EXPECT_EQ(takes(":1.7", 100, milliseconds(2500)), 4);  // never more than the burst
+  EXPECT_EQ(takes(":1.8", 100, milliseconds(2500)), 4);
+  // Many peers: those that have their whole budget again are forgotten, the others kept.
+  for (int i = 0; i < 1000; ++i) takes(QStringLiteral(":2.%1").arg(i), 1, milliseconds(3000));
+  EXPECT_EQ(takes(":1.7", 100, milliseconds(3000)), 1);
 }
 
 // ---- On a private session bus ----
@@ -874,6 +970,70 @@ TEST_F(BusTest, AboutToShowIsAnsweredOnceTheOpeningHasRunAndBadCallsRunNothing) 
   ASSERT_EQ(menuPath.arguments().size(), 1);
   EXPECT_EQ(menuPath.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>().path(),
             "/MenuBar");
+}
+
+// A peer that sends a thousand GetAll at once (each answer carries the pixmaps) is answered in
+// full only as far as its budget goes, and with a short error beyond; a host on another
+// connection is answered in full meanwhile, and the flooding peer again a moment later.
+TEST_F(BusTest, AFloodFromOnePeerIsAnsweredCheaplyAndHoldsNoOtherPeerBack) {
+  WatcherUp();
+  StartTray();
+  const auto ico = res::Find("ICON", "MAINICON");
+  ASSERT_TRUE(ico.has_value());
+  tray->SetIcon(blrqt::IconFromIco(ico->bytes));
+  ASSERT_TRUE(RunUntil([&] { return tray->Registered(); }));
+  static int n = 0;
+  QDBusConnection peer = QDBusConnection::connectToBus(address, QStringLiteral("flood%1").arg(n++));
+  ASSERT_TRUE(peer.isConnected());
+  auto getAll = [&] {
+    QDBusMessage m = QDBusMessage::createMethodCall(tray->ServiceName(), "/StatusNotifierItem",
+                                                    "org.freedesktop.DBus.Properties", "GetAll");
+    m << QStringLiteral("org.kde.StatusNotifierItem");
+    return m;
+  };
+  auto full = [](const QDBusMessage& r) {
+    return r.type() == QDBusMessage::ReplyMessage && r.arguments().size() == 1 &&
+           qdbus_cast<QVariantMap>(r.arguments()[0]).contains("IconPixmap");
+  };
+  constexpr int kCalls = 1000;
+  int answered = 0, refused = 0, other = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < kCalls; ++i) {
+    auto* w = new QDBusPendingCallWatcher(peer.asyncCall(getAll(), 20000));
+    QObject::connect(w, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* self) {
+      const QDBusMessage r = self->reply();
+      if (full(r)) {
+        ++answered;
+      } else if (r.errorName() == "org.freedesktop.DBus.Error.LimitsExceeded") {
+        ++refused;
+      } else {
+        ++other;
+      }
+      self->deleteLater();
+    });
+  }
+  QDBusMessage host;
+  HostCall("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "GetAll",
+           {"org.kde.StatusNotifierItem"}, &host);
+  ASSERT_TRUE(RunUntil([&] { return answered + refused + other == kCalls; }, 20000));
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000;
+  EXPECT_EQ(other, 0);
+  EXPECT_GE(answered, 32);
+  EXPECT_LE(answered, 32 + static_cast<int>(8 * seconds) + 1) << seconds << " s";
+  ASSERT_TRUE(RunUntil([&] { return host.type() != QDBusMessage::InvalidMessage; }));
+  EXPECT_TRUE(full(host));
+
+  RunFor(300);
+  QDBusMessage again;
+  auto* w = new QDBusPendingCallWatcher(peer.asyncCall(getAll(), 5000));
+  QObject::connect(w, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* self) {
+    again = self->reply();
+    self->deleteLater();
+  });
+  ASSERT_TRUE(RunUntil([&] { return again.type() != QDBusMessage::InvalidMessage; }));
+  EXPECT_TRUE(full(again));
+  QDBusConnection::disconnectFromBus(peer.name());
 }
 
 TEST_F(BusTest, HostsHearAChangeAsTheItemsNewPropertiesAndAsANewLayout) {
