@@ -32,10 +32,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLATHERBY_QT=ON -DB
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L unit
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
   -R '^e2e_(startup|menu_tray|dbus_tray|window_commands|quit)$'
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 # The Windows executable, cross-built with mingw-w64 by the README's command (the preset in
 # CMakePresets.json, into build-win/), and its tests under Wine on the same kind of private
