@@ -36,6 +36,8 @@ void SetBackground(WindowId w, const QImage& picture) {
   xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXMAP, &pixmap);
   // The window keeps its own reference.
   xcb_free_pixmap(c, pixmap);
+  // And shows it now: a repaint Qt dropped, for an expose it has not handled yet, is made good.
+  xcb_clear_area(c, 0, w, 0, 0, 0, 0);
   xcb_flush(c);
 }
 

@@ -9,8 +9,8 @@
 
 namespace blrqt::x11 {
 
-// Makes the picture (in device pixels, the window's size) the window's background, which the
-// server paints into every part of it that gets exposed.
+// Makes the picture (in device pixels, the window's size) the window's background and paints the
+// window with it; the server paints it again into every part of the window that gets exposed.
 void SetBackground(WindowId w, const QImage& picture);
 
 }  // namespace blrqt::x11
