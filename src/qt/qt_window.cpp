@@ -64,6 +64,8 @@ FormWidget::FormWidget(forms::WindowSink& sink) : QWidget(nullptr, kBareFrame), 
 }
 
 bool FormWidget::event(QEvent* e) {
+  // The widget is gone after it: nothing may be counted on it.
+  if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
   struct Depth {
     int& d;
     explicit Depth(int& d) : d(++d) {}
