@@ -25,6 +25,9 @@ using std::chrono::microseconds;
 // out), and no module routes or filters it elsewhere (as "phone" is).
 constexpr const char* kMediaRole = "game";
 constexpr auto kPingEvery = std::chrono::milliseconds(100);
+// What the play position must gain to count as moving: more than the wobble of a sink's latency
+// as it is measured, far less than the tenth of a second that playing gains between pings.
+constexpr auto kLeastProgress = std::chrono::milliseconds(20);
 // How far ahead of the play position the stream is filled; well under the default maxlength.
 constexpr auto kWriteAhead = std::chrono::seconds(2);
 
@@ -102,8 +105,20 @@ class Session {
     // below bound everything after it.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
       return Unavailable(pa_context_errno(context_));
-    if (!RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }))
-      return Unavailable(pa_context_errno(context_));
+    // A socket that is missing or refuses fails the context at once: no server, and what ALSA
+    // reaches is not it. One that accepts and then does not answer is a server that is there,
+    // stopped or hung, which ALSA's default device (the pulse plugin, on a desktop) would wait
+    // for in turn, for libpulse's 30 s.
+    switch (RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
+      case End::kDone:
+        break;
+      case End::kBroken:
+        return Unavailable(pa_context_errno(context_));
+      case End::kSilent:
+        return Stuck("the PulseAudio-compatible server does not answer");
+      default:
+        return Failed();
+    }
 
     stream_ = pa_stream_new_with_proplist(context_, "clip", &pcm, nullptr, props.get());
     if (stream_ == nullptr) return Failed();
@@ -119,14 +134,23 @@ class Session {
     if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
                                    nullptr) < 0)
       return Failed();
-    if (RunUntil([&] { return drained_; }) && drainOk_) return {Outcome::kPlayed, {}};
-    return Failed();
+    switch (RunUntil([&] { return drained_; })) {
+      case End::kDone:
+        return drainOk_ ? Attempt{Outcome::kPlayed, {}} : Failed();
+      case End::kSilent:
+        return Stuck("the PulseAudio-compatible server stopped answering");
+      case End::kStalled:
+        return Stuck("the PulseAudio-compatible server stopped playing");
+      default:
+        return Failed();
+    }
   }
 
  private:
   pa_mainloop_api* Api() { return pa_mainloop_get_api(loop_.get()); }
 
   static Attempt Failed() { return {Outcome::kFailed, {}}; }
+  static Attempt Stuck(const char* why) { return {Outcome::kStuck, why}; }
   static Attempt Unavailable(int error) {
     return {Outcome::kUnavailable, std::string("no PulseAudio-compatible server (") +
                                        (error != 0 ? pa_strerror(error) : "no answer") + ")"};
@@ -137,28 +161,35 @@ class Session {
     return stream_ != nullptr && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
   }
 
-  // Iterates the loop until done() or a failure; false on failure or when a deadline passes.
+  // How a run of the loop ended: kDone when its condition came true.
+  enum class End { kDone, kBroken, kInterrupted, kSilent, kStalled, kOverdue, kLoopError };
+
+  // Iterates the loop until done(), a failure or a deadline.
   template <typename Done>
-  bool RunUntil(Done done) {
+  End RunUntil(Done done) {
     while (!done()) {
+      if (Broken() || failed_) return End::kBroken;
       // A session-end signal interrupts the poll below, and the clip is given up.
-      if (Broken() || failed_ || snd::PlaybackInterrupted()) return false;
+      if (snd::PlaybackInterrupted()) return End::kInterrupted;
       const Clock::time_point now = Clock::now();
       const Clock::time_point silentUntil = heard_ + options_.silenceLimit;
-      if (now >= deadline_ || now >= silentUntil) return false;
-      if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY &&
-          now >= nextPing_) {
+      if (now >= silentUntil) return End::kSilent;
+      const bool playing = stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
+      const Clock::time_point stuckAt = moved_ + options_.stallLimit;
+      if (playing && now >= stuckAt) return End::kStalled;
+      if (now >= deadline_) return End::kOverdue;
+      if (playing && now >= nextPing_) {
         Ping();
         nextPing_ = now + kPingEvery;
       }
       Clock::time_point wake = std::min(deadline_, silentUntil);
-      if (stream_ != nullptr) wake = std::min(wake, nextPing_);
+      if (playing) wake = std::min({wake, nextPing_, stuckAt});
       const auto wait = std::chrono::ceil<microseconds>(std::max(wake - now, Clock::duration(0)));
       if (pa_mainloop_prepare(loop_.get(), static_cast<int>(wait.count())) < 0 ||
           pa_mainloop_poll(loop_.get()) < 0 || pa_mainloop_dispatch(loop_.get()) < 0)
-        return false;
+        return End::kLoopError;
     }
-    return true;
+    return End::kDone;
   }
 
   // A request the server must answer: its answers are how a stopped server is told from a
@@ -174,10 +205,30 @@ class Session {
     static_cast<Session*>(self)->Heard();
   }
 
-  static void OnStreamState(pa_stream* /*s*/, void* self) { static_cast<Session*>(self)->Heard(); }
+  static void OnStreamState(pa_stream* s, void* self) {
+    auto& me = *static_cast<Session*>(self);
+    me.Heard();
+    // The stream's progress is timed from when it can make any.
+    if (pa_stream_get_state(s) == PA_STREAM_READY) me.moved_ = me.heard_;
+  }
 
-  static void OnAnswer(pa_stream* /*s*/, int /*success*/, void* self) {
-    static_cast<Session*>(self)->Heard();
+  // Progress is the stream's play position moving on: what the server has taken from it less what
+  // its sink holds yet. The read index alone would stand still while a sink that had rendered
+  // ahead plays that out first, and during the drain; a server whose graph is paused still
+  // answers, with a position that stays where it is.
+  static void OnAnswer(pa_stream* s, int success, void* self) {
+    auto& me = *static_cast<Session*>(self);
+    me.Heard();
+    const pa_timing_info* timing = success != 0 ? pa_stream_get_timing_info(s) : nullptr;
+    if (timing == nullptr || timing->read_index_corrupt != 0 || timing->read_index < 0) return;
+    const auto taken = static_cast<std::int64_t>(pa_bytes_to_usec(
+        static_cast<std::uint64_t>(timing->read_index), pa_stream_get_sample_spec(s)));
+    const microseconds position(taken - static_cast<std::int64_t>(timing->sink_usec));
+    if (!me.positioned_ || position >= me.position_ + kLeastProgress) {
+      me.positioned_ = true;
+      me.position_ = position;
+      me.moved_ = me.heard_;
+    }
   }
 
   static void OnWritable(pa_stream* s, std::size_t nbytes, void* self) {
@@ -223,6 +274,9 @@ class Session {
   Clock::time_point deadline_;
   Clock::time_point heard_;
   Clock::time_point nextPing_;
+  Clock::time_point moved_;   // when the play position last moved on
+  microseconds position_{0};  // where it was then
+  bool positioned_ = false;
   std::size_t written_ = 0;
   std::size_t ahead_ = 0;
   bool drainRequested_ = false;
@@ -235,8 +289,14 @@ class Session {
 
 Attempt PulseAudioOut::Try(const snd::PcmFormat& format, std::span<const std::byte> samples) {
   if (samples.empty()) return {Outcome::kPlayed, {}};
-  Session session(options_, samples);
-  return session.Run(format);
+  if (stalls_.Skips(Clock::now()))
+    return {Outcome::kStuck, "the PulseAudio-compatible server is stuck"};
+  Attempt attempt = Session(options_, samples).Run(format);
+  if (attempt.outcome == Outcome::kStuck)
+    stalls_.Stuck(Clock::now());
+  else
+    stalls_.Clear();
+  return attempt;
 }
 
 bool PulseAudioOut::Play(const snd::PcmFormat& format, std::span<const std::byte> samples) {

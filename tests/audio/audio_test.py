@@ -1,7 +1,8 @@
 """The player on a real sound server: a private server with a null sink, its monitor recorded
 while a clip of each of the five formats plays through PlaySoundA, each several times (a fault at
-a clip's end came and went); then a server stopped and one killed in the middle of a clip; then no
-server at all, where ALSA's default device plays the clip, or where nothing does.
+a clip's end came and went); then a server stopped before a clip, and one whose graph stops in
+the middle of one, each continued again; a server stopped and one killed in the middle of a
+clip; then no server at all, where ALSA's default device plays the clip, or where nothing does.
 
     PYTHONPATH=tests audio_test.py --bin BUILD/audio [--resources DIR] [--sound-server KIND]
         [--repeat N]
@@ -22,7 +23,14 @@ from rig import procs
 from rig.audio import best_lag, read_wave
 from rig.latency import TAIL, analyse, arguments, clips, parse_player
 from rig.session import Session
-from rig.sound import ALSA_MISSING, KINDS, alsa_to_file, sound_server, write_config
+from rig.sound import (
+    ALSA_MISSING,
+    ALSA_TO_SERVER,
+    KINDS,
+    alsa_to_file,
+    sound_server,
+    write_config,
+)
 
 # What the stream tells the server about itself (src/app_id.h; the role in pulse_audio_out.cpp).
 STREAM_PROPERTIES = {
@@ -31,6 +39,14 @@ STREAM_PROPERTIES = {
     "application.icon_name": "org.blatherby.Blatherby",
     "media.role": "game",
 }
+
+# The player gives a server up after a second with no sign of it (no answer, or a play position
+# that stands still), which it looks for at pings a tenth of a second apart.
+ONE_WAIT_MS = 1250
+# A clip that waits for nothing: the server is not tried.
+AT_ONCE_MS = 100
+# How long after a clip found the server stuck it is tried again (StallMemory's first retry).
+RETRY_S = 2.0
 
 failures = []
 
@@ -71,12 +87,13 @@ class Lines:
                 return line
 
 
-def player(bin_dir, env, *args):
+def player(bin_dir, env, *args, **kwargs):
     return procs.spawn(
         [str(Path(bin_dir) / "blr_audio_play"), *args],
         env,
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
+        **kwargs,
     )
 
 
@@ -144,33 +161,118 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
             f"{h.dropped_ms:8.1f} {h.mismatch_ms:8.0f} {h.tail_peak:6.3f}",
             flush=True,
         )
-        check(ok, f"{name}: PlaySoundA returned true")
-        # The server's missed cycles delay the rest of a clip by a period each, as they do
-        # paplay's; a gap of the player's is longer, and nothing may be skipped.
-        check(
-            h.slip_ms <= server.slip_ms,
-            f"{name}: came out late by {server.slip_ms} ms at most (the server's missed cycles)",
+        heard_as_it_is(server, clip, ok, h)
+
+
+def heard_as_it_is(server, clip, ok, h, what=None):
+    """The checks of one play that should have been heard whole: h is its analysis."""
+    name = f"{what}: {clip.name}" if what else clip.name
+    check(ok, f"{name}: PlaySoundA returned true")
+    # The server's missed cycles delay the rest of a clip by a period each, as they do
+    # paplay's; a gap of the player's is longer, and nothing may be skipped.
+    check(
+        h.slip_ms <= server.slip_ms,
+        f"{name}: came out late by {server.slip_ms} ms at most (the server's missed cycles)",
+    )
+    check(h.lost_ms == 0, f"{name}: nothing of it skipped")
+    # A gap, or a stretch of the wrong samples, inside the clip.
+    check(
+        h.mismatch_ms <= server.slip_ms,
+        f"{name}: every 10 ms of the clip heard as it is (out of step {server.slip_ms} ms "
+        "at most)",
+    )
+    # The sink is silent after the last sample: no click as the stream ends.
+    check(h.tail_peak < 0.05, f"{name}: silence for {TAIL * 1000:.0f} ms after the end")
+    check(h.correlation > 0.9, f"{name}: the recording matches the clip (corr > 0.9)")
+    check(abs(h.length_err_ms) <= 25, f"{name}: heard as long as the clip (within 25 ms)")
+    check(abs(h.drift_ms) <= 2, f"{name}: at its own rate (drift within 2 ms)")
+    check(
+        -5 <= h.return_after_end_ms <= 50,
+        f"{name}: returned within 50 ms after the last sample, not before it",
+    )
+    # The recording's clock runs up to a sink period early (the null sink renders ahead).
+    # The bound only catches a stall: a loaded machine's PipeWire graph takes over 100 ms
+    # now and then, and the latency itself is measured by bench_audio.
+    check(-10 <= h.start_latency_ms < 250, f"{name}: heard within 250 ms of the call")
+
+
+def stuck_then_continued(server, bin_dir, first, then, part):
+    """A server stopped (SIGSTOP) before a clip (part "server": the process that answers the
+    clients), or its graph stopped in the middle of one (part "graph": the process that plays the
+    streams, PipeWire's own; PulseAudio's is the server). ALSA's default device is the same server,
+    as a desktop has it, so reaching for it waits as long as the server lets it (libpulse's 30 s).
+    The clip is given up within a second, the next is not held up at all; once the server goes on,
+    a clip played when it is tried again is heard whole."""
+    what = f"{part} stopped" + (" before the clip" if part == "server" else " mid-clip")
+    stop = server.signal if part == "server" else server.signal_graph
+    to_server = write_config(server.session, "alsa-to-server.conf", ALSA_TO_SERVER)
+    env = dict(server.client_env(), ALSA_CONFIG_PATH=to_server)
+    if part == "server":
+        stop(signal.SIGSTOP)
+    p = player(
+        bin_dir,
+        env,
+        "--gap-ms",
+        "0",
+        "--wait-after",
+        "2",
+        first.name,
+        then.name,
+        then.name,
+        stdin=subprocess.PIPE,
+    )
+    out = Lines(p)
+    try:
+        check(out.until("call", 5) is not None, f"{what}: the player started")
+        stopped_at = 0
+        if part == "graph":
+            time.sleep(0.4)
+            stopped_at = time.monotonic_ns()
+            stop(signal.SIGSTOP)
+        plays = [out.until("done", 40), out.until("done", 40)]
+        waiting = out.until("waiting", 5)
+    finally:
+        stop(signal.SIGCONT)
+    check(waiting is not None, f"{what}: the first two clips returned")
+    if waiting is None:
+        p.communicate(timeout=10)
+        return
+    (_, first_ok, call_ns, first_ns), (_, then_ok, then_call, then_ns) = parse_player(
+        "\n".join(plays)
+    )
+    held_ms = (first_ns - max(call_ns, stopped_at)) / 1e6
+    then_ms = (then_ns - then_call) / 1e6
+    print(f"{what}: the clip returned {held_ms:.0f} ms later, the next after {then_ms:.1f} ms")
+    check(not first_ok, f"{what}: PlaySoundA returned false")
+    check(held_ms < ONE_WAIT_MS, f"{what}: returned within {ONE_WAIT_MS} ms")
+    check(not then_ok, f"{what}: the next clip: PlaySoundA returned false")
+    check(then_ms < AT_ONCE_MS, f"{what}: the next clip returned within {AT_ONCE_MS} ms")
+
+    # The server is tried again RETRY_S after the clip that found it stuck: after its return.
+    time.sleep(max(0.0, (first_ns + RETRY_S * 1e9 - time.monotonic_ns()) / 1e9))
+    # Recorded as the clips above are: the recorder set up, then the clip at once.
+    rec = server.record()
+    p.stdin.write(b"\n")
+    p.stdin.flush()
+    line = out.until("done", 30)
+    _, err = p.communicate(timeout=10)
+    time.sleep(0.3)  # the tail reaches the recorder
+    rec.close()
+    check(line is not None, f"{what}: once continued, the player came to the end of its clips")
+    if line is not None:
+        _, ok, call_ns, return_ns = parse_player(line)[0]
+        h = analyse(rec, then, call_ns, return_ns)
+        print(
+            f"{what}, continued: {then.name} heard {h.start_latency_ms:.0f} ms after the call, "
+            f"corr {h.correlation:.3f}, late {h.slip_ms:.1f} ms, lost {h.lost_ms:.1f} ms",
+            flush=True,
         )
-        check(h.lost_ms == 0, f"{name}: nothing of it skipped")
-        # A gap, or a stretch of the wrong samples, inside the clip.
-        check(
-            h.mismatch_ms <= server.slip_ms,
-            f"{name}: every 10 ms of the clip heard as it is (out of step {server.slip_ms} ms "
-            "at most)",
-        )
-        # The sink is silent after the last sample: no click as the stream ends.
-        check(h.tail_peak < 0.05, f"{name}: silence for {TAIL * 1000:.0f} ms after the end")
-        check(h.correlation > 0.9, f"{name}: the recording matches the clip (corr > 0.9)")
-        check(abs(h.length_err_ms) <= 25, f"{name}: heard as long as the clip (within 25 ms)")
-        check(abs(h.drift_ms) <= 2, f"{name}: at its own rate (drift within 2 ms)")
-        check(
-            -5 <= h.return_after_end_ms <= 50,
-            f"{name}: returned within 50 ms after the last sample, not before it",
-        )
-        # The recording's clock runs up to a sink period early (the null sink renders ahead).
-        # The bound only catches a stall: a loaded machine's PipeWire graph takes over 100 ms
-        # now and then, and the latency itself is measured by bench_audio.
-        check(-10 <= h.start_latency_ms < 250, f"{name}: heard within 250 ms of the call")
+        heard_as_it_is(server, then, ok, h, what + ", continued")
+    lines = err.decode(errors="replace").splitlines()
+    check(
+        len(lines) == 1 and lines[0].startswith("blatherby: no sound: "),
+        f"{what}: one line on stderr for three clips ({lines!r})",
+    )
 
 
 def server_failure_mid_clip(server, bin_dir, clip, how):
@@ -290,6 +392,8 @@ def main():
         server.start()
         server.wait_ready()
         formats_play_whole_and_on_time(server, args.bin, chosen, args.repeat)
+        for part in ("server", "graph"):
+            stuck_then_continued(server, args.bin, long_clip, chosen[0], part)
         server_failure_mid_clip(server, args.bin, long_clip, "stop")
         server_failure_mid_clip(server, args.bin, long_clip, "kill")
         no_server(server, args.bin, chosen[:2])

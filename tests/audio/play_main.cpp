@@ -1,10 +1,13 @@
 // Plays the named clips through PlaySoundA on the program's audio output, one after the other, and
 // prints for each the monotonic times (CLOCK_MONOTONIC, in nanoseconds) of the call and of its
 // return, so that a recording of the sink can be laid against them.
-//   blr_audio_play [--output system|pulse|alsa] [--gap-ms N] [--repeat N] [--hold-ms N] NAME...
+//   blr_audio_play [--output system|pulse|alsa] [--gap-ms N] [--repeat N] [--hold-ms N]
+//                  [--wait-after N] NAME...
 //   system (the default) is the program's own: the sound server, else ALSA;
 //   prints "call NAME T" before each call and "done NAME OK T_CALL T_RETURN" after it; with
-//   --hold-ms, prints "idle T" after the last and stays that long (to look at the server then).
+//   --hold-ms, prints "idle T" after the last and stays that long (to look at the server then);
+//   with --wait-after, prints "waiting" after the Nth call and reads a line from standard input
+//   before the next (so that a test can change the server between the two, on one output).
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -35,15 +38,20 @@ bool ParseInt(std::string_view text, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int gapMs = 300, repeat = 1, holdMs = 0;
+  int gapMs = 300, repeat = 1, holdMs = 0, waitAfter = 0;
   std::string_view output = "system";
   std::vector<const char*> names;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--output" && i + 1 < argc) {
       output = argv[++i];
-    } else if ((arg == "--gap-ms" || arg == "--repeat" || arg == "--hold-ms") && i + 1 < argc) {
-      int& value = arg == "--gap-ms" ? gapMs : arg == "--repeat" ? repeat : holdMs;
+    } else if ((arg == "--gap-ms" || arg == "--repeat" || arg == "--hold-ms" ||
+                arg == "--wait-after") &&
+               i + 1 < argc) {
+      int& value = arg == "--gap-ms"    ? gapMs
+                   : arg == "--repeat"  ? repeat
+                   : arg == "--hold-ms" ? holdMs
+                                        : waitAfter;
       if (!ParseInt(argv[++i], value)) {
         std::fprintf(stderr, "bad number: %s\n", argv[i]);
         return 2;
@@ -55,7 +63,7 @@ int main(int argc, char** argv) {
   if (names.empty()) {
     std::fprintf(stderr,
                  "usage: blr_audio_play [--output system|pulse|alsa] [--gap-ms N] [--repeat N] "
-                 "[--hold-ms N] NAME...\n");
+                 "[--hold-ms N] [--wait-after N] NAME...\n");
     return 2;
   }
 
@@ -71,11 +79,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   snd::SetAudioOut(out.get());
-  bool first = true;
+  int calls = 0;
   for (int r = 0; r < repeat; ++r) {
     for (const char* name : names) {
-      if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-      first = false;
+      if (calls > 0 && calls == waitAfter) {
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        int c = std::getchar();
+        while (c != '\n' && c != EOF) c = std::getchar();
+        if (c == EOF) break;
+      } else if (calls > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      }
+      ++calls;
       std::printf("call %s %lld\n", name, NowNs());
       std::fflush(stdout);
       const long long called = NowNs();

@@ -20,6 +20,9 @@ _CLIENT_CONF = "autospawn = no\n"
 ALSA_NOWHERE = "pcm.!default { type null }\n"
 # A default device that does not open: a machine with no sound card.
 ALSA_MISSING = "pcm.!default { type hw card 31 }\n"
+# A default device that plays on the sound server (the one PULSE_SERVER names), as Debian's
+# pulse.conf makes it while a server runs: ALSA's pulse plugin.
+ALSA_TO_SERVER = "pcm.!default { type pulse }\n"
 
 
 def alsa_to_file(path):
@@ -119,6 +122,10 @@ class SoundServer:
     def signal(self, sig):
         """Signals the process that answers the clients (the one a test stops or kills)."""
         self.proc.send_signal(sig)
+
+    def signal_graph(self, sig):
+        """Signals the process that plays the streams: the server itself, but for PipeWire."""
+        self.signal(sig)
 
     def stop(self):
         procs.stop(self.proc)
@@ -249,6 +256,7 @@ class PipeWire(SoundServer):
         super().__init__(session)
         self.socket = os.path.join(session.runtime, "pulse", "native")
         self._helpers = []  # the bus, pipewire and WirePlumber, in starting order
+        self._graph = None  # pipewire, which runs the graph; pipewire-pulse only answers
 
     def _spawn(self, name, argv, env, **kwargs):
         p = procs.spawn(argv, env, self.session.log(name), **kwargs)
@@ -271,7 +279,7 @@ class PipeWire(SoundServer):
         if not address:
             raise RigError(f"dbus-daemon gave no address (log: {self.session.log('dbus')})")
         env = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
-        daemon = self._spawn("pipewire", ["pipewire"], env)
+        daemon = self._graph = self._spawn("pipewire", ["pipewire"], env)
         core = os.path.join(self.session.runtime, "pipewire-0")
         if not procs.wait_until(lambda: os.path.exists(core) or daemon.poll() is not None, 10):
             raise RigError(f"pipewire made no socket (log: {self.session.log('pipewire')})")
@@ -288,11 +296,15 @@ class PipeWire(SoundServer):
             "channel_map=mono",
         )
 
+    def signal_graph(self, sig):
+        self._graph.send_signal(sig)
+
     def stop(self):
         super().stop()
         for p in reversed(self._helpers):
             procs.stop(p)
         self._helpers = []
+        self._graph = None
 
     def logs(self):
         return [self.log_path] + [self.session.log(n) for n in ("pipewire", "wireplumber")]
