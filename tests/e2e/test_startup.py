@@ -4,8 +4,7 @@ treats it, the first picture and clip, and double-clicks on and beside the pictu
 import subprocess
 
 from rig import catalogue as cat
-from rig.case import Config, Scenario, main
-from rig.desktop import SCREEN
+from rig.case import Scenario, main
 
 # _MOTIF_WM_HINTS bits.
 MWM_HINTS_FUNCTIONS = 1
@@ -23,20 +22,7 @@ class StartUp(Scenario):
             cat.CLIENT,
             f"expected a {cat.CLIENT[0]} x {cat.CLIENT[1]} client area; saw {cw} x {ch}",
         )
-        if Config.desktop == "plasma":
-            # kwin answers no _NET_REQUEST_FRAME_EXTENTS: the frame as kwin has drawn it.
-            ox, oy, ow, oh = self.program.frame_rect(w)
-            slack = 1
-        else:
-            ox, oy, ow, oh = self.program.outer_rect(w)
-            slack = 0
-        centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertTrue(
-            abs(ox - centre[0]) <= slack and abs(oy - centre[1]) <= slack,
-            f"expected the {ow} x {oh} frame centred at {centre}"
-            f"{f' within {slack} px' if slack else ''}; saw it at ({ox}, {oy}) (extents "
-            f"{self.program.frame_extents(w)})",
-        )
+        self.assert_centred(w, "frame", f" (extents {self.program.frame_extents(w)})")
 
     def assert_states(self, w, states):
         self.note("xprop of the main window:\n" + self.program.xprop(w))

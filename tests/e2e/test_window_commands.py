@@ -3,8 +3,8 @@
 import time
 
 from rig import catalogue as cat
-from rig.case import Config, Scenario, main
-from rig.desktop import BACKGROUND, SCREEN
+from rig.case import Scenario, main
+from rig.desktop import BACKGROUND
 from rig.image import BLACK
 
 SKIPS = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}
@@ -86,19 +86,7 @@ class WindowCommands(Commands):
             f"{cat.ABOUT_CLIENT[1]} about box; saw "
             f"{bw} x {bh}",
         )
-        if Config.desktop == "plasma":
-            # kwin answers no _NET_REQUEST_FRAME_EXTENTS: the frame as kwin has drawn it.
-            ox, oy, ow, oh = self.program.frame_rect(box)
-            slack = 1
-        else:
-            ox, oy, ow, oh = self.program.outer_rect(box)
-            slack = 0
-        centre = ((SCREEN[0] - ow) // 2, (SCREEN[1] - oh) // 2)
-        self.assertTrue(
-            abs(ox - centre[0]) <= slack and abs(oy - centre[1]) <= slack,
-            f"expected the about box's {ow} x {oh} frame centred at {centre}"
-            f"{f' within {slack} px' if slack else ''}; saw it at ({ox}, {oy})",
-        )
+        self.assert_centred(box, "about box's frame")
         # Mapped comes before painted, and the box's fonts take a while the first time.
         mapped = time.monotonic()
         painted = self.wait_for(lambda: self.painted(box), 10, interval=0.05)

@@ -250,6 +250,21 @@ class Scenario(unittest.TestCase):
 
     # --- hearing ---------------------------------------------------------------------------
 
+    def assert_centred(self, w, what, detail=""):
+        """The window's frame, title bar included, centred on the screen. kwin tells no frame
+        before the map (no _NET_REQUEST_FRAME_EXTENTS): its frame is read from its own window,
+        and the program has it placed by gravity, which rounds to a pixel."""
+        if Config.desktop == "plasma":
+            (ox, oy, ow, oh), slack = self.program.frame_rect(w), 1
+        else:
+            (ox, oy, ow, oh), slack = self.program.outer_rect(w), 0
+        centre = ((self.screen[0] - ow) // 2, (self.screen[1] - oh) // 2)
+        self.assertTrue(
+            abs(ox - centre[0]) <= slack and abs(oy - centre[1]) <= slack,
+            f"expected the {ow} x {oh} {what} centred at {centre}"
+            f"{f' within {slack} px' if slack else ''}; saw it at ({ox}, {oy}){detail}",
+        )
+
     def mark(self):
         """The recording's current position, to ask later what was heard since."""
         return self.rec.position()
