@@ -14,6 +14,8 @@ class Ending(WineScenario, linux.Ending):
     # Windows ends a session with WM_QUERYENDSESSION and WM_ENDSESSION, not SIGTERM.
     test_sigterm_when_idle = None
     test_sigterm_during_a_clip = None
+    test_sigterm_with_the_menu_open = None
+    test_sigterm_wins_over_a_right_click_queued_during_a_long_clip = None
 
     def test_the_end_of_the_session_ends_it_at_once_without_the_closing_clip(self):
         self.start_program()
