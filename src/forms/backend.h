@@ -90,6 +90,8 @@ class TraySink {
 class NativeTray {
  public:
   virtual ~NativeTray() = default;
+  // The program's icon file; a backend that has the same design drawn at more sizes (the Qt
+  // one, for the sizes trays ask for) shows that instead and reads the file only without it.
   virtual void SetIcon(std::span<const std::byte> icoFile) = 0;
   virtual void SetTip(std::string_view tip) = 0;
   virtual void SetVisible(bool visible) = 0;  // hidden also removes it from the tray

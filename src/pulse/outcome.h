@@ -3,11 +3,7 @@
 // "it is there and stuck" (the clip is lost, and so are the next few without a wait).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "sound/audio_out.h"
 
@@ -26,8 +22,5 @@ struct Attempt {
   Outcome outcome = Outcome::kUnavailable;
   std::string why;  // for kUnavailable and kStuck: what was wrong, in a few words
 };
-
-// Unsigned 8-bit samples as signed 16-bit ones, exactly (the 8-bit value is the high byte).
-std::vector<std::int16_t> WidenU8(std::span<const std::byte> samples);
 
 }  // namespace pulse

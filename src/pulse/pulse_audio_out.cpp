@@ -7,7 +7,10 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,14 @@
 
 namespace pulse {
 namespace {
+
+// Unsigned 8-bit samples as signed 16-bit ones, exactly (the 8-bit value is the high byte).
+std::vector<std::int16_t> WidenU8(std::span<const std::byte> samples) {
+  std::vector<std::int16_t> wide(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    wide[i] = static_cast<std::int16_t>((static_cast<int>(samples[i]) - 128) * 256);
+  return wide;
+}
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;

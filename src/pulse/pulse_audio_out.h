@@ -1,7 +1,8 @@
-// The product's audio output: plays a clip on the desktop's PulseAudio server and returns when its
-// last sample has been played. The connection and the stream exist only while a clip plays, and
-// every wait is bounded, so a missing, dead, hung or stalled server costs at most about a second;
-// one found stuck is not waited for again until it is due to be tried again.
+// The audio output on a PulseAudio-compatible server (PulseAudio, PipeWire's pulse service):
+// plays a clip there and returns when its last sample has been played. The connection and the
+// stream exist only while a clip plays, and every wait is bounded, so a missing, dead, hung or
+// stalled server costs at most about a second; one found stuck is not waited for again until it
+// is due to be tried again.
 #pragma once
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 #include <utility>
 
-#include "forms/forms.h"
+#include "forms/menu.h"
 #include "qt/qt_text.h"
 
 namespace blrqt {

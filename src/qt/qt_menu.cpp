@@ -2,7 +2,7 @@
 
 #include <QActionGroup>
 
-#include "forms/forms.h"
+#include "forms/menu.h"
 
 namespace blrqt {
 namespace {
