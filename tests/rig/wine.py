@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import time
+import unittest
 
 from . import case, procs
 from .program import Program
@@ -210,6 +211,12 @@ class WineProgram(Program):
             if "explorer.exe" in self.x.wm_class(w) and self.x.viewable(w):
                 return w
         return None
+
+
+def left_out(why):
+    """For a scenario inherited from the Linux run that does not apply to the Windows program:
+    reported as skipped, with the reason, rather than hidden."""
+    return unittest.skip(why)(lambda self: None)
 
 
 class WineScenario(case.Scenario):

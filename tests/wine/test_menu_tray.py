@@ -3,12 +3,13 @@ that Wine embeds in the X tray: where it opens, what its clip items play, what t
 (A tray host that comes late is Wine's business: its desktop process holds the icon meanwhile.)"""
 
 from e2e import test_menu_tray as linux
-from rig.wine import WineScenario, main
+from rig.wine import WineScenario, left_out, main
 
 
 class WindowMenu(WineScenario, linux.WindowMenu):
-    # The key opens the menu in the clip test too.
-    test_context_menu_key_opens_it_at_the_client_top_left = None
+    test_context_menu_key_opens_it_at_the_client_top_left = left_out(
+        "the key opens the menu in the clip test"
+    )
 
 
 class TrayIcon(WineScenario, linux.TrayIcon):

@@ -5,17 +5,17 @@ end of the session, at once and silently."""
 import time
 
 from e2e import test_quit as linux
-from rig.wine import WineScenario, main
+from rig.wine import WineScenario, left_out, main
 
 
 class Ending(WineScenario, linux.Ending):
-    # icewm takes Alt+F4 itself and sends the close request that the test below sends.
-    test_alt_f4 = None
-    # Windows ends a session with WM_QUERYENDSESSION and WM_ENDSESSION, not SIGTERM.
-    test_sigterm_when_idle = None
-    test_sigterm_during_a_clip = None
-    test_sigterm_with_the_menu_open = None
-    test_sigterm_wins_over_a_right_click_queued_during_a_long_clip = None
+    test_alt_f4 = left_out("icewm takes Alt+F4 itself and sends the close request tested here")
+    # Windows ends a session with WM_QUERYENDSESSION and WM_ENDSESSION; Wine kills on SIGTERM.
+    no_sigterm = "Windows has no SIGTERM: the end of the session is tested below"
+    test_sigterm_when_idle = left_out(no_sigterm)
+    test_sigterm_during_a_clip = left_out(no_sigterm)
+    test_sigterm_with_the_menu_open = left_out(no_sigterm)
+    test_sigterm_wins_over_a_right_click_queued_during_a_long_clip = left_out(no_sigterm)
 
     def test_the_end_of_the_session_ends_it_at_once_without_the_closing_clip(self):
         self.start_program()

@@ -2,15 +2,16 @@
 treats it, the first picture and clip, and a double-click on the picture."""
 
 from e2e import test_startup as linux
-from rig.wine import WineScenario, main
+from rig.wine import WineScenario, left_out, main
 
 
 class StartUp(WineScenario, linux.StartUp):
-    # All but the first are in the one test below; which clips a double-click may choose, and
-    # where it may land, are the portable code's and its unit tests'.
-    test_first_picture_and_clip_belong_to_one_cast_member = None
-    test_double_click_on_the_picture_plays_a_clip_not_heard_lately = None
-    test_double_click_on_black_outside_every_frame_does_nothing = None
+    test_first_picture_and_clip_belong_to_one_cast_member = left_out("in the test below")
+    # Which clips a double-click may choose, and where it may land, are the portable code's and
+    # its unit tests'.
+    portable = "the portable code's, tested by its unit tests"
+    test_double_click_on_the_picture_plays_a_clip_not_heard_lately = left_out(portable)
+    test_double_click_on_black_outside_every_frame_does_nothing = left_out(portable)
 
     def test_window_is_centred_small_on_top_and_kept_off_the_taskbar(self):
         # Wine names the window's class after the executable and writes its Motif hints itself;
