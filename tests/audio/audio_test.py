@@ -251,7 +251,7 @@ def stuck_then_continued(server, bin_dir, first, then, part):
     # The server is tried again RETRY_S after the clip that found it stuck: after its return.
     time.sleep(max(0.0, (first_ns + RETRY_S * 1e9 - time.monotonic_ns()) / 1e9))
     # Recorded as the clips above are: the recorder set up, then the clip at once.
-    rec = server.record()
+    rec = server.record(latency_ms=server.fine_latency_ms)
     p.stdin.write(b"\n")
     p.stdin.flush()
     line = out.until("done", 30)
