@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   snd::SetAudioOut(&audio);
   int status = 0;
   {
-    blrqt::QtBackend backend;
+    // A signal cuts a clip at once: the program is ending and must not play on for seconds.
+    blrqt::QtBackend backend(&snd::InterruptPlayback);
     status = app::RunProgram(backend);
   }
   snd::SetAudioOut(nullptr);

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -31,7 +30,6 @@
 #include "qt/x11_buttons.h"
 #include "qt/x11_focus.h"
 #include "qt/x11_hints.h"
-#include "sound/audio_out.h"
 
 namespace blrqt {
 namespace {
@@ -43,10 +41,12 @@ std::atomic<bool> g_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 // The backend that owns the handlers.
 QtBackend* g_signalOwner = nullptr;
+// Run in the handler itself, so async-signal-safe.
+std::atomic<void (*)()> g_onSignal{nullptr};
 
 extern "C" void OnSessionSignal(int signo) {
   const int saved = errno;
-  snd::InterruptPlayback();
+  if (auto hook = g_onSignal.load()) hook();
   g_signalled.store(true);
   const auto byte = static_cast<unsigned char>(signo);
   [[maybe_unused]] const auto written = write(g_signalPipe[1], &byte, 1);
@@ -70,18 +70,13 @@ void PrepareEnvironment() {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
-QtBackend::QtBackend() {
+QtBackend::QtBackend(void (*onSessionSignal)()) {
   // Every window, the about box and message boxes too, for task switchers and frames.
   QApplication::setWindowIcon(AppIcon());
   x11::TrackButtons();
   wakeup_.setSingleShot(true);
   wakeup_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&wakeup_, &QTimer::timeout, [this] {
-    // Never early by our own clock, whatever Qt's rounding.
-    if (wakeupAt_ && Now() < *wakeupAt_) return SetWakeup(wakeupAt_);
-    wakeupAt_.reset();
-    if (sink_) sink_->NativeWakeup();
-  });
+  QObject::connect(&wakeup_, &QTimer::timeout, [this] { WakeupTimerFired(); });
 
   if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     signals_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -92,6 +87,7 @@ QtBackend::QtBackend() {
       TakeSessionSignal();
     });
     g_signalOwner = this;
+    g_onSignal.store(onSessionSignal);
     struct sigaction action {};
     action.sa_handler = OnSessionSignal;
     sigemptyset(&action.sa_mask);
@@ -106,18 +102,11 @@ QtBackend::~QtBackend() {
   if (!signals_) return;
   g_signalOwner = nullptr;
   for (int s : kSessionSignals) std::signal(s, SIG_DFL);
+  g_onSignal.store(nullptr);
   signals_.reset();
   close(g_signalPipe[0]);
   close(g_signalPipe[1]);
   g_signalPipe[0] = g_signalPipe[1] = -1;
-}
-
-void QtBackend::SetAppSink(forms::AppSink* sink) {
-  sink_ = sink;
-  if (sink_ && sessionEndPending_) {
-    sessionEndPending_ = false;
-    sink_->NativeSessionEnd();
-  }
 }
 
 void QtBackend::TakeSessionSignal() {
@@ -125,11 +114,7 @@ void QtBackend::TakeSessionSignal() {
 }
 
 void QtBackend::SessionEnd() {
-  if (!sink_) {
-    sessionEndPending_ = true;
-    return;
-  }
-  sink_->NativeSessionEnd();
+  if (!EndSession()) return;
   // Nested loops of Qt's own (an open menu, a message box) end here, so the layer's loop sees it.
   for (int i = 0; i < 8; ++i) {
     QWidget* popup = QApplication::activePopupWidget();
@@ -224,26 +209,9 @@ void QtBackend::ShowMessage(std::string_view caption, std::string_view text) {
   box.exec();
 }
 
-forms::Millis QtBackend::Now() {
-  return std::chrono::duration_cast<forms::Millis>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void QtBackend::SetWakeup(std::optional<forms::Millis> at) {
-  wakeupAt_ = at;
-  if (!at) {
-    wakeup_.stop();
-    return;
-  }
-  const auto delay = std::max<forms::Millis::rep>(0, (*at - Now()).count());
-  wakeup_.start(static_cast<int>(std::min<forms::Millis::rep>(delay, 0x7FFFFFFF)));
-}
-
-std::uint32_t QtBackend::MillisecondsSinceMidnightUtc() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  return static_cast<std::uint32_t>(ms % 86'400'000);
+void QtBackend::ArmWakeupTimer(std::optional<forms::Millis> delay) {
+  if (!delay) return wakeup_.stop();
+  wakeup_.start(static_cast<int>(std::min<forms::Millis::rep>(delay->count(), 0x7FFFFFFF)));
 }
 
 void QtBackend::ProcessEventsUntil(const std::function<bool()>& done) {

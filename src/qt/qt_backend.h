@@ -7,8 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "forms/backend.h"
-#include "forms/random.h"
+#include "forms/desktop_backend.h"
 
 namespace blrqt {
 
@@ -29,13 +28,13 @@ class QtApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-class QtBackend final : public forms::Backend {
+class QtBackend final : public forms::DesktopBackend {
  public:
-  // Needs the QApplication; installs the handlers of SIGTERM, SIGINT and SIGHUP.
-  QtBackend();
+  // Needs the QApplication; installs the handlers of SIGTERM, SIGINT and SIGHUP, which also run
+  // onSessionSignal (async-signal-safe) at once, before the event loop hears of the signal.
+  explicit QtBackend(void (*onSessionSignal)() = nullptr);
   ~QtBackend() override;
 
-  void SetAppSink(forms::AppSink* sink) override;
   std::unique_ptr<forms::NativeWindow> CreateWindow(forms::WindowSink& sink) override;
   std::unique_ptr<forms::NativeTray> CreateTray(forms::TraySink& sink) override;
   forms::TMenuItem* PopupMenu(const forms::TMenuItem& root, forms::Point screen,
@@ -45,13 +44,6 @@ class QtBackend final : public forms::Backend {
   forms::Point CursorPos() override;
   forms::Size TextExtent(const forms::TFont& font, std::string_view text) override;
   void ShowMessage(std::string_view caption, std::string_view text) override;
-  forms::Millis Now() override;
-  void SetWakeup(std::optional<forms::Millis> at) override;
-  bool ReserveTimer() override { return true; }
-  void ReleaseTimer() override {}
-  std::uint32_t MillisecondsSinceMidnightUtc() override;
-  void Randomize(std::uint32_t seed) override { random_.Seed(seed); }
-  int Random(int range) override { return random_.Draw(range); }
   void ProcessEventsUntil(const std::function<bool()>& done) override;
 
   // A window of the program wants no taskbar entry; message boxes follow it.
@@ -61,15 +53,12 @@ class QtBackend final : public forms::Backend {
   void TakeSessionSignal();
 
  private:
+  void ArmWakeupTimer(std::optional<forms::Millis> delay) override;
   void SessionEnd();
 
-  forms::AppSink* sink_ = nullptr;
   QTimer wakeup_;
-  std::optional<forms::Millis> wakeupAt_;
   std::unique_ptr<QSocketNotifier> signals_;
-  bool sessionEndPending_ = false;
   bool skipTaskbar_ = false;
-  forms::Generator random_;
 };
 
 }  // namespace blrqt

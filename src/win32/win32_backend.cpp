@@ -1,7 +1,6 @@
 #include "win32/win32_backend.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "win32/win32_menu.h"
 #include "win32/win32_tray.h"
@@ -51,14 +50,6 @@ Win32Backend::~Win32Backend() {
   for (auto& [key, font] : fonts_) DeleteObject(font);
 }
 
-void Win32Backend::SetAppSink(forms::AppSink* sink) {
-  sink_ = sink;
-  if (sink_ && sessionEndPending_) {
-    sessionEndPending_ = false;
-    sink_->NativeSessionEnd();
-  }
-}
-
 LRESULT CALLBACK Win32Backend::ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   return Dispatch<Win32Backend, &Win32Backend::app_, &Win32Backend::OnApplicationMessage>(
       hwnd, message, w, l);
@@ -79,14 +70,7 @@ LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_TIMER:
       if (w != kWakeupTimer) break;
-      // Never early by our own clock, whatever the system timer's granularity.
-      if (wakeupAt_ && Now() < *wakeupAt_) {
-        SetWakeup(wakeupAt_);
-        return 0;
-      }
-      KillTimer(app_, kWakeupTimer);
-      wakeupAt_.reset();
-      if (sink_) sink_->NativeWakeup();
+      WakeupTimerFired();
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // nothing of the program holds up the end of a session
@@ -106,11 +90,7 @@ LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
 void Win32Backend::SessionEnd() {
   // The process may be ended as soon as this returns: the icons go now, not on the way out.
   for (Win32Tray* tray : trays_) tray->SetVisible(false);
-  if (!sink_) {
-    sessionEndPending_ = true;
-    return;
-  }
-  sink_->NativeSessionEnd();
+  if (!EndSession()) return;
   // An open menu ends its own loop; then the layer's loop wakes to see the end.
   EndMenu();
   PostMessageW(app_, WM_NULL, 0, 0);
@@ -210,26 +190,15 @@ void Win32Backend::ShowMessage(std::string_view caption, std::string_view text) 
   MessageBoxW(app_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
-forms::Millis Win32Backend::Now() {
-  return std::chrono::duration_cast<forms::Millis>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void Win32Backend::SetWakeup(std::optional<forms::Millis> at) {
-  wakeupAt_ = at;
-  if (!at) {
+void Win32Backend::ArmWakeupTimer(std::optional<forms::Millis> delay) {
+  if (!delay) {
     KillTimer(app_, kWakeupTimer);
     return;
   }
-  const auto delay =
-      std::clamp<forms::Millis::rep>((*at - Now()).count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
-  SetTimer(app_, kWakeupTimer, static_cast<UINT>(delay), nullptr);
-}
-
-std::uint32_t Win32Backend::MillisecondsSinceMidnightUtc() {
-  SYSTEMTIME t{};
-  GetSystemTime(&t);
-  return ((t.wHour * 60u + t.wMinute) * 60u + t.wSecond) * 1000u + t.wMilliseconds;
+  // SetTimer's timers repeat: WakeupTimerFired stops it, or arms it again.
+  const auto ms =
+      std::clamp<forms::Millis::rep>(delay->count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  SetTimer(app_, kWakeupTimer, static_cast<UINT>(ms), nullptr);
 }
 
 void Win32Backend::ProcessEventsUntil(const std::function<bool()>& done) {

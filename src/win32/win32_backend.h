@@ -9,8 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "forms/backend.h"
-#include "forms/random.h"
+#include "forms/desktop_backend.h"
 #include "win32/windows_api.h"
 
 namespace blrwin {
@@ -18,12 +17,11 @@ namespace blrwin {
 class Win32Tray;
 class Win32Window;
 
-class Win32Backend final : public forms::Backend {
+class Win32Backend final : public forms::DesktopBackend {
  public:
   explicit Win32Backend(HINSTANCE instance);
   ~Win32Backend() override;
 
-  void SetAppSink(forms::AppSink* sink) override;
   std::unique_ptr<forms::NativeWindow> CreateWindow(forms::WindowSink& sink) override;
   std::unique_ptr<forms::NativeTray> CreateTray(forms::TraySink& sink) override;
   forms::TMenuItem* PopupMenu(const forms::TMenuItem& root, forms::Point screen,
@@ -33,13 +31,6 @@ class Win32Backend final : public forms::Backend {
   forms::Point CursorPos() override;
   forms::Size TextExtent(const forms::TFont& font, std::string_view text) override;
   void ShowMessage(std::string_view caption, std::string_view text) override;
-  forms::Millis Now() override;
-  void SetWakeup(std::optional<forms::Millis> at) override;
-  bool ReserveTimer() override { return true; }
-  void ReleaseTimer() override {}
-  std::uint32_t MillisecondsSinceMidnightUtc() override;
-  void Randomize(std::uint32_t seed) override { random_.Seed(seed); }
-  int Random(int range) override { return random_.Draw(range); }
   void ProcessEventsUntil(const std::function<bool()>& done) override;
 
   HINSTANCE Instance() const { return instance_; }
@@ -61,18 +52,15 @@ class Win32Backend final : public forms::Backend {
  private:
   static LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l);
   LRESULT OnApplicationMessage(UINT message, WPARAM w, LPARAM l);
+  void ArmWakeupTimer(std::optional<forms::Millis> delay) override;
   void SessionEnd();
 
   HINSTANCE instance_;
   HWND app_ = nullptr;
   UINT taskbarCreated_ = 0;
-  forms::AppSink* sink_ = nullptr;
-  bool sessionEndPending_ = false;
-  std::optional<forms::Millis> wakeupAt_;
   std::vector<Win32Tray*> trays_;
   std::vector<Win32Window*> windows_;  // in the order they were made
   std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
-  forms::Generator random_;
 };
 
 }  // namespace blrwin

@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -390,6 +391,21 @@ TEST_F(LoopTest, ASignalBeforeTheApplicationListensIsKept) {
   EXPECT_EQ(sink.sessionEnds, 0);
   backend.SetAppSink(&sink);
   EXPECT_EQ(sink.sessionEnds, 1);
+}
+
+std::atomic<int> g_hookRuns{0};
+
+// What must stop at once (a playing clip) hears of the signal in the handler, before the loop.
+TEST_F(QtTest, ASessionSignalRunsTheHookAtOnce) {
+  g_hookRuns = 0;
+  blrqt::QtBackend backend(+[] { ++g_hookRuns; });
+  Sink sink;
+  backend.SetAppSink(&sink);
+  std::raise(SIGTERM);
+  EXPECT_EQ(g_hookRuns.load(), 1);
+  EXPECT_EQ(sink.sessionEnds, 0);
+  backend.ProcessEventsUntil([&] { return sink.sessionEnds > 0; });
+  backend.SetAppSink(nullptr);
 }
 
 // ---- Windows ----
