@@ -36,6 +36,21 @@ TMenuItem* TMenuItem::Find(std::string_view name) {
   return nullptr;
 }
 
+std::string ShownAsItStands(std::string_view caption, char marker) {
+  std::string text;
+  text.reserve(caption.size());
+  for (char c : caption) {
+    if (c == marker) text += marker;
+    text += c;
+  }
+  return text;
+}
+
+MenuMark MarkOf(const TMenuItem& item) {
+  if (!item.Checked()) return MenuMark::kNone;
+  return item.RadioItem ? MenuMark::kBullet : MenuMark::kCheck;
+}
+
 TPopupMenu::TPopupMenu(TForm& owner, std::string name)
     : TComponent(name), Items(name + ".Items", ""), owner_(owner) {}
 

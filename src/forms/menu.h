@@ -40,6 +40,17 @@ class TMenuItem : public TComponent {
   std::vector<std::unique_ptr<TMenuItem>> items_;
 };
 
+// What every menu shows of an item, the window's and the tray's and a host's copy alike.
+// A caption is shown as it stands: "&" is a character like any other, never the mark of an access
+// key, and no item has one.
+// The text to give a toolkit that takes `marker` before a character as the mark of its access
+// key: each marker is doubled, so it shows as itself.
+std::string ShownAsItStands(std::string_view caption, char marker);
+
+enum class MenuMark { kNone, kCheck, kBullet };
+// Only a checked item carries a mark; a radio item's is a bullet.
+MenuMark MarkOf(const TMenuItem& item);
+
 // The menu of a form, opened by a right click on it, the context key or its tray icon.
 class TPopupMenu : public TComponent {
  public:

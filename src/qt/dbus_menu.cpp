@@ -10,22 +10,7 @@
 namespace blrqt {
 
 QString DBusMenuLabel(std::string_view caption) {
-  const QString in = FromUtf8(caption);
-  QString out;
-  for (qsizetype i = 0; i < in.size(); ++i) {
-    const QChar c = in[i];
-    if (c == QLatin1Char('_')) {
-      out += QLatin1String("__");
-    } else if (c != QLatin1Char('&') || i + 1 == in.size()) {
-      out += c;  // a lone "&" at the end marks nothing
-    } else if (in[i + 1] == QLatin1Char('&')) {
-      out += c;
-      ++i;
-    } else {
-      out += QLatin1Char('_');
-    }
-  }
-  return out;
+  return FromUtf8(forms::ShownAsItStands(caption, '_'));
 }
 
 namespace {
@@ -36,7 +21,7 @@ constexpr double kBurst = 64, kPerSecond = 16;
 
 DBusMenu::DBusMenu(forms::TraySink& sink, TaskQueue& queue)
     : sink_(sink), queue_(queue), budget_(kBurst, kPerSecond) {
-  rows_ = Snapshot();
+  rows_ = Renumber();
 }
 
 void DBusMenu::SetRoot(const forms::TMenuItem* root) {
@@ -45,7 +30,7 @@ void DBusMenu::SetRoot(const forms::TMenuItem* root) {
 }
 
 bool DBusMenu::Refresh() {
-  Rows rows = Snapshot();
+  Rows rows = Renumber();
   if (rows == rows_) return false;
   // An id keeps its kind, so it keeps its keys: no key is ever removed from a kept item.
   DBusMenuItemList changed;
@@ -64,7 +49,7 @@ bool DBusMenu::Refresh() {
   return true;
 }
 
-DBusMenu::Rows DBusMenu::Snapshot() {
+DBusMenu::Rows DBusMenu::Renumber() {
   Rows rows;
   std::map<const forms::TMenuItem*, Known> seen;
   Row root{{}, {{QStringLiteral("children-display"), QStringLiteral("submenu")}}};
@@ -99,7 +84,8 @@ DBusMenu::Toggle DBusMenu::ToggleOf(const forms::TMenuItem& item) {
   // The forms layer does not say which items can carry a mark, only which carry one now: a leaf
   // is a checkmark item from the first time it is seen checked, and stays one, as its
   // toggle-type may not change while hosts know its id (Visit renews it).
-  if (item.Checked() && item.Items().empty()) checkable_.insert(&item);
+  if (forms::MarkOf(item) == forms::MenuMark::kCheck && item.Items().empty())
+    checkable_.insert(&item);
   return checkable_.contains(&item) ? Toggle::kCheckmark : Toggle::kNone;
 }
 
@@ -120,7 +106,8 @@ QVariantMap DBusMenu::Properties(const forms::TMenuItem& item, const Kind& kind)
                                          : QString();
   // An item that cannot be toggled has no state by the rules (their -1 reads "indeterminate" to
   // a host that looks at the state alone): 0, off, reads right to every host.
-  p[QStringLiteral("toggle-state")] = kind.toggle != Toggle::kNone && item.Checked() ? 1 : 0;
+  const bool marked = forms::MarkOf(item) != forms::MenuMark::kNone;
+  p[QStringLiteral("toggle-state")] = kind.toggle != Toggle::kNone && marked ? 1 : 0;
   if (kind.submenu) p[QStringLiteral("children-display")] = QStringLiteral("submenu");
   return p;
 }
@@ -203,8 +190,14 @@ bool DBusMenu::Refused() {
   return true;
 }
 
-void DBusMenu::Handle(int id, const QString& eventId) {
-  if (eventId == QLatin1String("clicked")) {
+bool DBusMenu::Opens(int id, const QString& eventId) const {
+  return id == 0 && eventId == QLatin1String("opened") && !openedByAboutToShow_;
+}
+
+void DBusMenu::Handle(int id, const QString& eventId, std::function<void(bool changed)> done) {
+  if (Opens(id, eventId)) {
+    Open(std::move(done));
+  } else if (eventId == QLatin1String("clicked")) {
     // Looked up again when it runs; the layer checks that a person could have chosen it. One
     // choice at a time, as from a person's menu: those that come before it ran are dropped.
     if (id != 0 && !choiceQueued_) {
@@ -274,11 +267,9 @@ void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
   if (Refused()) return;
   Refresh();
   if (!Given(id)) return;
-  if (id == 0 && eventId == QLatin1String("opened") && !openedByAboutToShow_) {
-    Open([reply = HoldReply()](bool) { reply({}); });
-    return;
-  }
-  Handle(id, eventId);
+  // An opening is answered once it has run; anything else at once.
+  if (Opens(id, eventId)) return Handle(id, eventId, [reply = HoldReply()](bool) { reply({}); });
+  Handle(id, eventId, [](bool) {});
 }
 
 QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
@@ -288,10 +279,8 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
   for (const DBusMenuEvent& e : events) {
     if (!rows_.contains(e.id)) {
       errors.push_back(e.id);
-    } else if (e.id == 0 && e.eventId == QLatin1String("opened") && !openedByAboutToShow_) {
-      Open([](bool) {});
     } else {
-      Handle(e.id, e.eventId);
+      Handle(e.id, e.eventId, [](bool) {});
     }
   }
   return errors;

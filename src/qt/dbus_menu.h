@@ -23,8 +23,8 @@
 
 namespace blrqt {
 
-// A caption as a dbusmenu label: the forms layer marks the mnemonic with "&" and writes a literal
-// "&" as "&&"; dbusmenu marks it with "_" and writes a literal "_" as "__".
+// A caption as a dbusmenu label, shown as it stands (forms/menu.h): dbusmenu marks an access key
+// with "_", so a "_" is written "__".
 QString DBusMenuLabel(std::string_view caption);
 
 class DBusMenu final : public QObject, protected QDBusContext {
@@ -92,7 +92,9 @@ class DBusMenu final : public QObject, protected QDBusContext {
     friend bool operator==(const Row&, const Row&) = default;
   };
   using Rows = std::map<int, Row>;  // by id, the root (0) among them
-  Rows Snapshot();
+  // The rows of the items there now. Numbers the items on the way: a new item, or one whose kind
+  // or rows changed, takes the next unused id.
+  Rows Renumber();
   int Visit(const forms::TMenuItem& item, Rows& rows,
             std::map<const forms::TMenuItem*, Known>& seen);
   Toggle ToggleOf(const forms::TMenuItem& item);
@@ -103,8 +105,11 @@ class DBusMenu final : public QObject, protected QDBusContext {
   DBusMenuLayout Layout(int id, int depth, const QStringList& names) const;
   // Whether hosts were given the id; an unknown id is answered with an error when a peer asked.
   bool Given(int id);
-  // A host's event on a known item, but for an opening (see Open).
-  void Handle(int id, const QString& eventId);
+  // Whether a host's event is an opening that must run (see Open): an "opened" that follows an
+  // AboutToShow is that same opening.
+  bool Opens(int id, const QString& eventId) const;
+  // A host's event on a known item; an opening goes to Open with `done`.
+  void Handle(int id, const QString& eventId, std::function<void(bool changed)> done);
   // A host opens the menu: what a right press does before the menu shows, from the queue; then
   // `done` with whether the menu changed meanwhile. Openings asked for before the queued one ran
   // are that same opening.

@@ -15,8 +15,7 @@ void Fill(QMenu& menu, const forms::TMenuItem& parent,
       menu.addSeparator();
       continue;
     }
-    const QString text =
-        QString::fromStdString(item->Caption).replace(QLatin1Char('&'), QLatin1String("&&"));
+    const QString text = QString::fromStdString(forms::ShownAsItStands(item->Caption, '&'));
     if (!item->Items().empty()) {
       QMenu* sub = menu.addMenu(text);
       sub->setEnabled(item->Enabled);
@@ -25,14 +24,15 @@ void Fill(QMenu& menu, const forms::TMenuItem& parent,
     }
     QAction* action = menu.addAction(text);
     action->setEnabled(item->Enabled);
+    const forms::MenuMark mark = forms::MarkOf(*item);
     if (item->RadioItem) {
-      // In an exclusive group Qt draws the mark as a bullet.
+      // In an exclusive group Qt draws the mark as a bullet (kBullet).
       QActionGroup*& group = radioGroups[item->GroupIndex];
       if (!group) group = new QActionGroup(&menu);
       action->setActionGroup(group);
     }
-    action->setCheckable(item->Checked());
-    action->setChecked(item->Checked());
+    action->setCheckable(mark != forms::MenuMark::kNone);
+    action->setChecked(mark != forms::MenuMark::kNone);
     leaves[action] = item.get();
   }
 }

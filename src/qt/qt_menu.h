@@ -10,8 +10,8 @@
 namespace blrqt {
 
 // Adds the children of parent to menu, submenus included; returns which leaf each action is.
-// Captions are shown as they stand (no accelerators), "-" is a separator, only checked items
-// carry a mark (radio items a bullet), disabled items and submenus cannot be chosen.
+// Captions and marks follow the forms layer's rules (forms/menu.h), "-" is a separator, disabled
+// items and submenus cannot be chosen.
 std::map<QAction*, forms::TMenuItem*> FillMenu(QMenu& menu, const forms::TMenuItem& parent);
 
 // Where the menu's top-left goes for a menu of that width opened at the point.

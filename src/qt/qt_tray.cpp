@@ -89,12 +89,12 @@ void QtTray::SetVisible(bool visible) {
   visible_ = visible;
   if (!visible) {
     sni_->Withdraw();
-    xembed_->Undock();
+    xembed_->Withdraw();
     return;
   }
-  // Docked at once on an XEmbed tray that is there when no D-Bus host can come first (no bus, or
+  // Placed at once on an XEmbed tray that is there when no D-Bus host can come first (no bus, or
   // no watcher on it); otherwise once the watcher has said whether it has a host.
-  if (sni_->Settled() && xembed_->Available()) xembed_->Dock();
+  if (sni_->Settled() && xembed_->Available()) xembed_->Place();
   updating_ = true;
   queue_.Post([this] { Update(); });
 }
@@ -103,20 +103,20 @@ void QtTray::Update() {
   updating_ = false;
   if (!visible_) return;
   if (sni_->Available()) {
-    xembed_->Undock();
-    sni_->Register();
+    xembed_->Withdraw();
+    sni_->Place();
   } else if (!sni_->Settled()) {
     return;  // asked; the answer calls again
   } else if (xembed_->Available()) {
     sni_->Withdraw();
-    xembed_->Dock();
+    xembed_->Place();
   } else {
     sni_->Withdraw();
-    xembed_->Undock();
+    xembed_->Withdraw();
   }
-  const bool placed = sni_->Registered() || xembed_->Embedded();
+  const bool placed = sni_->Placed() || xembed_->Placed();
   // A tray that has not answered yet keeps the last answer: a switch is no loss.
-  const bool pending = sni_->Registering() || xembed_->Docking();
+  const bool pending = sni_->Placing() || xembed_->Placing();
   const bool report = placed || (pending && placed_);
   if (report == placed_) return;
   placed_ = report;

@@ -321,7 +321,7 @@ void SniTray::AskForHost() {
       &watcherEpoch_);
 }
 
-void SniTray::Register() {
+void SniTray::Place() {
   if (state_ == State::kOff && Available()) Start();
 }
 

@@ -95,7 +95,7 @@ class HostSignals final : public QObject {
 
 class SniTray {
  public:
-  // `changed` is called whenever Available, Registered or Registering may have changed.
+  // `changed` is called whenever Available, Placed or Placing may have changed.
   SniTray(forms::TraySink& sink, TaskQueue& queue, std::function<void()> changed,
           QDBusConnection bus = QDBusConnection::sessionBus());
   ~SniTray();
@@ -107,11 +107,13 @@ class SniTray {
   // Whether there is a watcher, and whether it has a host, is known (or cannot be: no bus).
   bool Settled() const { return !exported_ || (ownerKnown_ && (watcher_.isEmpty() || hostKnown_)); }
   // Registers the item with the watcher (again with each new watcher) until Withdraw.
-  void Register();
+  void Place();
   // Gives up the item's name, which takes it off every host.
   void Withdraw();
-  bool Registered() const { return state_ == State::kRegistered; }
-  bool Registering() const { return state_ == State::kNaming || state_ == State::kRegistering; }
+  // The watcher took the item in.
+  bool Placed() const { return state_ == State::kRegistered; }
+  // Asked to be registered and not answered yet.
+  bool Placing() const { return state_ == State::kNaming || state_ == State::kRegistering; }
   QString ServiceName() const { return service_; }
 
   void SetIcon(const QIcon& icon) { item_->SetIcon(icon); }

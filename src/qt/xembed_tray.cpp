@@ -171,7 +171,7 @@ XembedTray::XembedTray(forms::TraySink& sink, std::function<void()> changed)
   QObject::connect(&answer_, &QTimer::timeout, [this] {
     if (embedded_) return;
     refused_ = true;
-    Destroy();
+    Withdraw();
     changed_();
   });
   watch_ = x11::WatchSelection("_NET_SYSTEM_TRAY_S",
@@ -184,24 +184,20 @@ XembedTray::XembedTray(forms::TraySink& sink, std::function<void()> changed)
 
 XembedTray::~XembedTray() {
   if (watch_) QCoreApplication::instance()->removeNativeEventFilter(this);
-  Destroy();
+  Withdraw();
 }
 
 void XembedTray::ManagerChanged(std::uint32_t manager) {
-  // A new manager, or none: the icon goes to the new one (Dock, from the event loop), wherever it
+  // A new manager, or none: the icon goes to the new one (Place, from the event loop), wherever it
   // was before.
-  Destroy();
+  Withdraw();
   manager_ = manager;
   refused_ = false;
   changed_();
 }
 
-void XembedTray::Dock() {
+void XembedTray::Place() {
   if (Available() && !icon_) Create();
-}
-
-void XembedTray::Undock() {
-  Destroy();
 }
 
 void XembedTray::SetIcon(const QIcon& icon) {
@@ -245,7 +241,7 @@ void XembedTray::Create() {
   answer_.start();
 }
 
-void XembedTray::Destroy() {
+void XembedTray::Withdraw() {
   answer_.stop();
   if (icon_) icon_->Retire();
   icon_ = nullptr;
@@ -268,7 +264,7 @@ bool XembedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
       } else if (embedded_) {
         // Given back to the root: the manager is going (its window's end follows) or let go of
         // the icon; either way it no longer shows it, and the window must not stay on the root.
-        Destroy();
+        Withdraw();
         refused_ = true;
       } else {
         break;

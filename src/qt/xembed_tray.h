@@ -22,7 +22,7 @@ class XembedIcon;
 class XembedTray final : private QAbstractNativeEventFilter {
  public:
   // Presses on the icon go to the sink; `changed` is called (from inside the X event handling)
-  // whenever Available or Embedded may have changed.
+  // whenever Available or Placed may have changed.
   XembedTray(forms::TraySink& sink, std::function<void()> changed);
   ~XembedTray() override;
   XembedTray(const XembedTray&) = delete;
@@ -31,12 +31,13 @@ class XembedTray final : private QAbstractNativeEventFilter {
   // A tray manager is there and has not let a request to dock go unanswered.
   bool Available() const { return manager_ != 0 && !refused_; }
   // Puts the icon into the tray there is; called again after each change, for a new manager.
-  void Dock();
-  void Undock();
+  void Place();
+  // Takes the icon out of the tray, and its window away.
+  void Withdraw();
   // The manager has taken the icon in.
-  bool Embedded() const { return embedded_; }
+  bool Placed() const { return embedded_; }
   // Asked to dock and not answered yet.
-  bool Docking() const { return icon_ != nullptr && !embedded_ && answer_.isActive(); }
+  bool Placing() const { return icon_ != nullptr && !embedded_ && answer_.isActive(); }
 
   void SetIcon(const QIcon& icon);
   void SetTip(const QString& tip);
@@ -46,7 +47,6 @@ class XembedTray final : private QAbstractNativeEventFilter {
   // The selection has a new owner (0: none).
   void ManagerChanged(std::uint32_t manager);
   void Create();
-  void Destroy();
 
   forms::TraySink& sink_;
   std::function<void()> changed_;

@@ -8,16 +8,6 @@
 namespace blrwin {
 namespace {
 
-// An & in a caption is a character, not the mark of an access key.
-std::wstring MenuText(const std::string& caption) {
-  std::wstring text;
-  for (wchar_t c : Wide(caption)) {
-    if (c == L'&') text += L'&';
-    text += c;
-  }
-  return text;
-}
-
 // Appends the children of parent; a leaf's command id is its place in leaves, plus one.
 void Fill(HMENU menu, const forms::TMenuItem& parent, std::vector<forms::TMenuItem*>& leaves) {
   for (const auto& item : parent.Items()) {
@@ -29,7 +19,7 @@ void Fill(HMENU menu, const forms::TMenuItem& parent, std::vector<forms::TMenuIt
       InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
       continue;
     }
-    std::wstring text = MenuText(item->Caption);
+    std::wstring text = Wide(forms::ShownAsItStands(item->Caption, '&'));
     info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
     info.fType = MFT_STRING;
     info.fState = item->Enabled ? MFS_ENABLED : MFS_GRAYED;
@@ -43,9 +33,9 @@ void Fill(HMENU menu, const forms::TMenuItem& parent, std::vector<forms::TMenuIt
       leaves.push_back(item.get());
       info.fMask |= MIIM_ID;
       info.wID = static_cast<UINT>(leaves.size());
-      // A radio item's mark is a bullet.
-      if (item->RadioItem) info.fType |= MFT_RADIOCHECK;
-      if (item->Checked()) info.fState |= MFS_CHECKED;
+      const forms::MenuMark mark = forms::MarkOf(*item);
+      if (mark == forms::MenuMark::kBullet) info.fType |= MFT_RADIOCHECK;
+      if (mark != forms::MenuMark::kNone) info.fState |= MFS_CHECKED;
     }
     InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
   }

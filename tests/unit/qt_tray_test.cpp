@@ -112,7 +112,7 @@ struct MenuModel {
     return parent.Add(std::make_unique<TMenuItem>(std::move(name), std::move(caption)));
   }
   MenuModel() {
-    Add(root, "About", "&About && more_info");
+    Add(root, "About", "About & more_info");
     Add(root, "Sep", "-");
     Add(root, "OnTop", "Always On Top").setChecked(true);
     Add(root, "Restore", "Restore").Enabled = false;
@@ -253,20 +253,16 @@ struct DBusMenuTest : ::testing::Test {
   }
 };
 
-TEST(DBusMenuLabel, MnemonicsBecomeUnderscoresAndUnderscoresAreDoubled) {
+// A caption is shown as it stands there too: dbusmenu's own mark, "_", is the one escaped.
+TEST(DBusMenuLabel, CaptionsStandAsTheyAreAndUnderscoresAreDoubled) {
   struct Case {
     const char* caption;
     const char* label;
   } cases[] = {
-      {"About Program", "About Program"},
-      {"&About", "_About"},
-      {"Fish && Chips", "Fish & Chips"},
-      {"snake_case", "snake__case"},
-      {"E&xit", "E_xit"},
-      {"End&", "End&"},
-      {"&&&Both", "&_Both"},
-      {"Timer  Off", "Timer  Off"},
-      {"Caf\xc3\xa9", "Caf\xc3\xa9"},
+      {"About Program", "About Program"}, {"&About", "&About"},
+      {"Fish & Chips", "Fish & Chips"},   {"Fish && Chips", "Fish && Chips"},
+      {"snake_case", "snake__case"},      {"_", "__"},
+      {"Timer  Off", "Timer  Off"},       {"Caf\xc3\xa9", "Caf\xc3\xa9"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(blrqt::DBusMenuLabel(c.caption), QString::fromUtf8(c.label)) << c.caption;
@@ -278,7 +274,7 @@ TEST_F(DBusMenuTest, TheLayoutHasTheRowsOfTheMenuWithEveryPropertySaid) {
   EXPECT_EQ(root.properties.value("children-display").toString(), "submenu");
   ASSERT_EQ(root.children.size(), 6);
   auto props = [&](int i) { return root.children[i].properties; };
-  EXPECT_EQ(props(0), Plain("_About & more__info"));
+  EXPECT_EQ(props(0), Plain("About & more__info"));
   EXPECT_EQ(props(1), Separator());
   EXPECT_EQ(props(2), Checkmark("Always On Top", true));
   EXPECT_EQ(props(3), Plain("Restore", false));
@@ -416,7 +412,7 @@ TEST_F(DBusMenuTest, EachChangeMakesOneRevisionTellsKeptItemsAnewAndRenewsWhatHo
 
 TEST_F(DBusMenuTest, OnlyAClickNamingAnItemReachesTheLayerAndOnlyFromTheLoop) {
   const blrqt::DBusMenuLayout root = Layout();
-  const int about = IdOf("_About & more__info", root), restore = IdOf("Restore", root);
+  const int about = IdOf("About & more__info", root), restore = IdOf("Restore", root);
   const int inner = IdOf("Inner", root);
   struct Case {
     int id;
@@ -840,7 +836,7 @@ struct BusTest : ::testing::Test {
     tray = std::make_unique<blrqt::SniTray>(
         sink, queue,
         [this] {
-          if (wanted && tray && tray->Available()) tray->Register();
+          if (wanted && tray && tray->Available()) tray->Place();
         },
         *ours);
   }
@@ -868,7 +864,7 @@ TEST_F(BusTest, TheItemRegistersWithEachWatcherThatHasAHostAndOnlyThen) {
   // A host registers: the watcher says so, and the item goes to it under its own name.
   watcher.host = true;
   emit watcher.StatusNotifierHostRegistered();
-  ASSERT_TRUE(RunUntil([&] { return tray->Registered(); }));
+  ASSERT_TRUE(RunUntil([&] { return tray->Placed(); }));
   EXPECT_EQ(watcher.items, QStringList{tray->ServiceName()});
   EXPECT_TRUE(tray->ServiceName().startsWith(
       QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
@@ -877,9 +873,9 @@ TEST_F(BusTest, TheItemRegistersWithEachWatcherThatHasAHostAndOnlyThen) {
   // The watcher goes, and comes back (a desktop restarting): the item registers again.
   WatcherDown();
   ASSERT_TRUE(RunUntil([&] { return !tray->Available(); }));
-  EXPECT_FALSE(tray->Registered());
+  EXPECT_FALSE(tray->Placed());
   WatcherUp();
-  ASSERT_TRUE(RunUntil([&] { return tray->Registered(); }));
+  ASSERT_TRUE(RunUntil([&] { return tray->Placed(); }));
   EXPECT_EQ(watcher.items.size(), 2);
 
   // Withdrawn, its name goes, which takes it off every host.
@@ -893,15 +889,15 @@ TEST_F(BusTest, AWatcherThatNeverAnswersIsGivenUpOnAndTheProgramGoesOn) {
   watcher.answers = false;
   WatcherUp();
   StartTray();
-  ASSERT_TRUE(RunUntil([&] { return tray->Registering(); }));
+  ASSERT_TRUE(RunUntil([&] { return tray->Placing(); }));
   ASSERT_TRUE(RunUntil([&] { return !tray->Available(); }, 10000));
-  EXPECT_FALSE(tray->Registered());
-  EXPECT_FALSE(tray->Registering());
+  EXPECT_FALSE(tray->Placed());
+  EXPECT_FALSE(tray->Placing());
   // A new watcher is tried again.
   watcher.answers = true;
   WatcherDown();
   WatcherUp();
-  ASSERT_TRUE(RunUntil([&] { return tray->Registered(); }));
+  ASSERT_TRUE(RunUntil([&] { return tray->Placed(); }));
 }
 
 TEST_F(BusTest, AboutToShowIsAnsweredOnceTheOpeningHasRunAndBadCallsRunNothing) {
@@ -909,7 +905,7 @@ TEST_F(BusTest, AboutToShowIsAnsweredOnceTheOpeningHasRunAndBadCallsRunNothing) 
   MenuModel model;
   StartTray();
   tray->Menu().SetRoot(&model.root);
-  ASSERT_TRUE(RunUntil([&] { return tray->Registered(); }));
+  ASSERT_TRUE(RunUntil([&] { return tray->Placed(); }));
 
   // The opening (which may play a clip) runs between the call and its answer: while it runs,
   // the host has heard nothing.
@@ -981,7 +977,7 @@ TEST_F(BusTest, AFloodFromOnePeerIsAnsweredCheaplyAndHoldsNoOtherPeerBack) {
   const auto ico = res::Find("ICON", "MAINICON");
   ASSERT_TRUE(ico.has_value());
   tray->SetIcon(blrqt::IconFromIco(ico->bytes));
-  ASSERT_TRUE(RunUntil([&] { return tray->Registered(); }));
+  ASSERT_TRUE(RunUntil([&] { return tray->Placed(); }));
   static int n = 0;
   QDBusConnection peer = QDBusConnection::connectToBus(address, QStringLiteral("flood%1").arg(n++));
   ASSERT_TRUE(peer.isConnected());
