@@ -20,6 +20,7 @@ void TImage::Paint(Canvas& canvas) {
 }
 
 void TLabel::setCaption(std::string text) {
+  if (text == caption_) return;
   caption_ = std::move(text);
   if (!AutoSize) return;
   const Size extent = Owner().App().Native().TextExtent(Font, caption_);

@@ -35,7 +35,6 @@ class TImage : public TControl {
   using TControl::TControl;
   Bitmap Picture;
   bool Center = false;
-  bool Stretch = false, AutoSize = false, Transparent = false;
   // Where the bitmap's top-left lands, in client coordinates.
   Point BitmapOrigin() const;
   void Paint(Canvas& canvas) override;
@@ -49,7 +48,6 @@ class TLabel : public TControl {
   TFont Font;
   forms::Color Color = clInfoBk;
   bool Transparent = false;
-  TAlignment Alignment = TAlignment::taLeftJustify;
   // The box fits its text; kept when false.
   bool AutoSize = true;
   // Moves the box so that its middle stays at this x when the text's width changes.

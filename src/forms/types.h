@@ -63,7 +63,6 @@ enum class TFormStyle { fsNormal, fsStayOnTop };
 enum class TBorderStyle { bsSingle, bsDialog };
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-enum class TAlignment { taLeftJustify, taCenter };
 enum class TPopupAlignment { paLeft, paRight, paCenter };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
