@@ -44,18 +44,6 @@ class BadPeers(Scenario):
             f"expected only full answers or LimitsExceeded to {what}; {answers}",
         )
 
-    def assert_still_works(self, w, why):
-        """The window menu opens and plays what is chosen from it."""
-        self.assertTrue(self.program.running(), f"expected the program running {why}")
-        self.program.move_to_client(w, 60, 10)
-        self.program.click(3)
-        self.wait_menu(f"a right click on the window {why}")
-        clip = self.cat.clip("fenn1")
-        heard, _ = self.plays_clip(
-            lambda: self.choose([clip.cast.name, clip.caption]), f"choosing fenn1 {why}"
-        )
-        self.assertEqual(heard.name.lower(), "fenn1", f"expected fenn1 {why}; heard {heard.name}")
-
     def test_context_menu_sent_hundreds_of_times_opens_one_menu(self):
         w, item = self.start_with_item()
         maps = self.x.watch_maps()

@@ -112,20 +112,6 @@ class OnTheBus(Scenario):
             diff = "\n".join(difflib.unified_diff(expected, seen, "expected", "exported", n=1))
             self.fail(f"expected the exported menu to read like the window menu {when}:\n{diff}")
 
-    def assert_still_works(self, w, why):
-        """The window menu opens and plays what is chosen from it."""
-        self.assertTrue(self.program.running(), f"expected the program running {why}")
-        if self.program.menus():
-            self.close_menu(why)
-        self.program.move_to_client(w, 60, 10)
-        self.program.click(3)
-        self.wait_menu(f"a right click on the window {why}")
-        clip = self.cat.clip("fenn1")
-        heard, _ = self.plays_clip(
-            lambda: self.choose([clip.cast.name, clip.caption]), f"choosing fenn1 {why}"
-        )
-        self.assertEqual(heard.name.lower(), "fenn1", f"expected fenn1 {why}; heard {heard.name}")
-
 
 class ExportedMenu(OnTheBus):
     desktops = ("icewm", "mutter")

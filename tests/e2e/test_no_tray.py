@@ -18,14 +18,6 @@ class Hiding(Scenario):
         self.close_menu("after reading it")
         return greyed
 
-    def move_aside(self, w):
-        """Moves the window off the centre, as a user would; returns its frame's place."""
-        centred = self.program.outer_rect(w)
-        self.program.move_window(w, 100, 150)
-        if not self.wait_for(lambda: self.program.outer_rect(w) != centred, 2):
-            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
-        return self.program.outer_rect(w)
-
     def minimize(self, w):
         self.open_from_window(w)
         self.choose(["Minimize"])
@@ -33,17 +25,7 @@ class Hiding(Scenario):
             self.fail("expected Minimize to hide the main window; it stays on the screen")
 
     def assert_back_at(self, w, place, when):
-        back = self.wait_for(lambda: self.program.main_window(), 5)
-        if not back:
-            self.fail(f"expected the hidden window back within 5 s {when}; it stays hidden")
-        self.assertEqual(back, w, f"expected window {w:#x} back {when}; saw {back:#x}")
-        self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
-        self.assertEqual(
-            self.program.outer_rect(w),
-            place,
-            f"expected the window back where it was {place} {when}; it came back at "
-            f"{self.program.outer_rect(w)}",
-        )
+        self.assert_back_where_it_was(w, place, when, timeout=5)
         self.assertTrue(self.program.running(), f"expected the program running {when}")
 
 
@@ -68,7 +50,7 @@ class XEmbedTrayGoes(Hiding):
         w, _, _ = self.start_program()
         if not self.wait_for(self.program.tray_icon, 5):
             self.fail("expected the program's icon in icewm's tray within 5 s")
-        place = self.move_aside(w)
+        place = self.move_by_user(w)
         self.minimize(w)
         self.desktop.set_tray(False)
         self.assert_back_at(w, place, "after the XEmbed tray went")
@@ -88,7 +70,7 @@ class WatcherGoes(Hiding):
         w, _, _ = self.start_program()
         if not sni.wait_item(5):
             self.fail("expected the program's item registered with the watcher within 5 s")
-        place = self.move_aside(w)
+        place = self.move_by_user(w)
         self.minimize(w)
         sni.stop()
         self.assert_back_at(w, place, "after the StatusNotifier watcher went")

@@ -208,25 +208,8 @@ class PlasmaTray(Scenario):
 
     # --- the window ------------------------------------------------------------------------
 
-    def move_by_user(self, w):
-        centred = self.program.frame_rect(w)
-        self.program.move_window(w, 100, 150)
-        if not self.wait_for(lambda: self.program.frame_rect(w) != centred, 2):
-            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
-        place = self.program.frame_rect(w)
-        self.note(f"moved by the user from {centred} to {place}")
-        return place
-
     def assert_back(self, w, place, picture, how):
-        back = self.wait_for(lambda: self.program.main_window(), 3)
-        self.assertEqual(back, w, f"expected {how} to map the same window {w:#x} again; saw {back}")
-        self.wait_for(lambda: self.program.frame_rect(w) == place, 2)
-        self.assertEqual(
-            self.program.frame_rect(w),
-            place,
-            f"expected {how} to put the window back where the user left it {place}; it came "
-            f"back at {self.program.frame_rect(w)}",
-        )
+        self.assert_back_where_it_was(w, place, f"after {how}")
         state = self.x.cardinals(w, "WM_STATE")[:1]
         self.assertEqual(state, [NORMAL], f"expected WM_STATE Normal after {how}; it is {state}")
         missing = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"} - self.program.states(

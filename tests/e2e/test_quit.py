@@ -56,7 +56,7 @@ class Ending(Scenario):
             f"expected the tray icon gone after {how}",
         )
 
-    def test_quit_from_the_menu(self):
+    def test_quit_from_the_menu_plays_the_closing_clip_over_its_picture_then_exits_0(self):
         w, _, _ = self.start_program()
 
         def quit_from_menu():
@@ -67,7 +67,7 @@ class Ending(Scenario):
 
         self.assert_closing_sequence(w, "Quit from the menu", quit_from_menu)
 
-    def test_alt_f4(self):
+    def test_alt_f4_ends_the_program_as_quit_does(self):
         w, _, _ = self.start_program()
 
         def alt_f4():
@@ -76,7 +76,7 @@ class Ending(Scenario):
 
         self.assert_closing_sequence(w, "Alt+F4", alt_f4)
 
-    def test_close_request_from_another_program(self):
+    def test_a_close_request_from_another_program_ends_it_as_quit_does(self):
         w, _, _ = self.start_program()
         self.assert_closing_sequence(
             w, "WM_DELETE_WINDOW from another client", lambda: self.program.close_request(w)
@@ -108,7 +108,7 @@ class Ending(Scenario):
             f"expected no {self.cat.end_clip} after SIGTERM {when}; heard {found}",
         )
 
-    def test_sigterm_when_idle(self):
+    def test_sigterm_when_idle_ends_it_at_once_and_silently(self):
         self.start_program()
         self.assert_prompt_silent_end("while idle")
 

@@ -86,7 +86,7 @@ class WaveReader(unittest.TestCase):
                     f"{what}: expected samples {want.tolist()}; read {got.tolist()}",
                 )
 
-    def test_sixteen_bit_and_refusals(self):
+    def test_sixteen_bit_samples_are_read_and_malformed_files_refused(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "x.wav")
             fmt16 = _chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16))

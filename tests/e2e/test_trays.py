@@ -153,11 +153,7 @@ class OnATray(Scenario):
     def test_minimize_then_restore_from_the_tray_menu_grey_in_turn_and_keep_the_place(self):
         w, _, first = self.start_program()
         picture = self.cast_of(first).picture
-        centred = self.program.outer_rect(w)
-        self.program.move_window(w, 100, 150)
-        if not self.wait_for(lambda: self.program.outer_rect(w) != centred, 2):
-            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
-        place = self.program.outer_rect(w)
+        place = self.move_by_user(w)
         since = self.mark()
 
         for shown, greyed in ((True, {"Restore"}), (False, {"Minimize"})):
@@ -173,15 +169,7 @@ class OnATray(Scenario):
                 if not self.wait_for(lambda: not self.x.viewable(w), 3):
                     self.fail("expected Minimize to hide the main window; it stays")
         self.choose(["Restore"])
-        back = self.wait_for(self.program.main_window, 3)
-        self.assertEqual(back, w, f"expected Restore to show window {w:#x} again; saw {back}")
-        self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
-        self.assertEqual(
-            self.program.outer_rect(w),
-            place,
-            f"expected Restore to put the window back where the user left it {place}; it came "
-            f"back at {self.program.outer_rect(w)}",
-        )
+        self.assert_back_where_it_was(w, place, "after Restore from the tray")
         self.expect_silence(since, 1.0, "through Minimize and Restore from the tray")
         self.assert_picture(self.shot("after Restore"), w, picture, "after Restore")
 

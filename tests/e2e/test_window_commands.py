@@ -155,12 +155,7 @@ class TrayWindowCommands(Commands):
     def test_minimize_and_restore_from_the_tray_keep_the_users_place(self):
         w, _, first = self.start_program()
         picture = self.cast_of(first).picture
-        centred = self.program.outer_rect(w)
-        self.program.move_window(w, 100, 150)
-        if not self.wait_for(lambda: self.program.outer_rect(w) != centred, 2):
-            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
-        place = self.program.outer_rect(w)
-        self.note(f"moved by the user from {centred} to {place}")
+        place = self.move_by_user(w)
         since = self.mark()
 
         self.open_from_tray()
@@ -180,17 +175,7 @@ class TrayWindowCommands(Commands):
 
         self.open_from_tray()
         self.choose(["Restore"])
-        back = self.wait_for(lambda: self.program.main_window(), 3)
-        self.assertEqual(
-            back, w, f"expected Restore to map the same window {w:#x} again; saw {back}"
-        )
-        self.wait_for(lambda: self.program.outer_rect(w) == place, 2)
-        self.assertEqual(
-            self.program.outer_rect(w),
-            place,
-            f"expected Restore to put the window back where the user left it "
-            f"{place}; it came back at {self.program.outer_rect(w)}",
-        )
+        self.assert_back_where_it_was(w, place, "after Restore")
         self.assert_skips(w, "after Restore")
         self.expect_silence(since, 1.0, "through Minimize and Restore")
         self.assert_picture(self.shot("after restore"), w, picture, "after Restore")

@@ -265,6 +265,36 @@ class Scenario(unittest.TestCase):
             f"{f' within {slack} px' if slack else ''}; saw it at ({ox}, {oy}){detail}",
         )
 
+    def place_of(self, w):
+        """Where the window's frame is, as the user sees it: kwin's frame is its own window's."""
+        if Config.desktop == "plasma":
+            return self.program.frame_rect(w)
+        return self.program.outer_rect(w)
+
+    def move_by_user(self, w):
+        """Moves the window off the centre, as a user would; returns its frame's new place."""
+        centred = self.place_of(w)
+        self.program.move_window(w, 100, 150)
+        if not self.wait_for(lambda: self.place_of(w) != centred, 2):
+            self.fail(f"expected xdotool to move the window from {centred}; it did not move")
+        place = self.place_of(w)
+        self.note(f"moved by the user from {centred} to {place}")
+        return place
+
+    def assert_back_where_it_was(self, w, place, when, timeout=3):
+        """The hidden window shown again, the same window, its frame where it was."""
+        back = self.wait_for(self.program.main_window, timeout)
+        if not back:
+            self.fail(f"expected the hidden window back within {timeout} s {when}; it stays hidden")
+        self.assertEqual(back, w, f"expected the same window {w:#x} back {when}; saw {back:#x}")
+        self.wait_for(lambda: self.place_of(w) == place, 2)
+        self.assertEqual(
+            self.place_of(w),
+            place,
+            f"expected the window back where it was {place} {when}; it came back at "
+            f"{self.place_of(w)}",
+        )
+
     def mark(self):
         """The recording's current position, to ask later what was heard since."""
         return self.rec.position()
@@ -406,6 +436,20 @@ class Scenario(unittest.TestCase):
                 self.shots.append(s)
                 return s
             time.sleep(0.03)
+
+    def assert_still_works(self, w, why):
+        """The program still runs, and its window menu opens and plays what is chosen from it."""
+        self.assertTrue(self.program.running(), f"expected the program running {why}")
+        if self.program.menus():
+            self.close_menu(why)
+        self.program.move_to_client(w, 60, 10)
+        self.program.click(3)
+        self.wait_menu(f"a right click on the window {why}")
+        clip = self.cat.clip("fenn1")
+        heard, _ = self.plays_clip(
+            lambda: self.choose([clip.cast.name, clip.caption]), f"choosing fenn1 {why}"
+        )
+        self.assertEqual(heard.name.lower(), "fenn1", f"expected fenn1 {why}; heard {heard.name}")
 
     def wait_menu(self, how, count=1, timeout=3):
         menus = self.wait_for(

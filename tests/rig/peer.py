@@ -11,7 +11,7 @@ from dataclasses import dataclass
 from dbus_next import Message, MessageType
 from dbus_next.aio import MessageBus
 
-from .sni import CallError
+from .sni import CallError, LoopThread
 
 
 @dataclass
@@ -41,20 +41,11 @@ class Burst:
             raise CallError(f"the burst was not over in {timeout} s") from e
 
 
-class Peer:
+class Peer(LoopThread):
     def __init__(self, bus_address):
         self.address = bus_address
         self._bus = None
-        self._loop = asyncio.new_event_loop()
-        self._thread = threading.Thread(target=self._loop.run_forever, daemon=True)
-        self._thread.start()
-
-    def _run(self, coro, timeout):
-        future = asyncio.run_coroutine_threadsafe(asyncio.wait_for(coro, timeout), self._loop)
-        try:
-            return future.result(timeout + 1)
-        except (asyncio.TimeoutError, TimeoutError) as e:
-            raise CallError(f"no answer in {timeout} s") from e
+        super().__init__()
 
     def start(self, timeout=5):
         async def connect():
@@ -70,23 +61,11 @@ class Peer:
     def close(self):
         if self._bus is not None:
             bus, self._bus = self._bus, None
-
-            async def disconnect():
-                bus.disconnect()
-                try:
-                    await bus.wait_for_disconnect()
-                except (EOFError, OSError):
-                    pass
-                bus._sock.close()
-
             try:
-                self._run(disconnect(), 5)
+                self._run(self._disconnect(bus), 5)
             except CallError:
                 pass
-        self._loop.call_soon_threadsafe(self._loop.stop)
-        self._thread.join(5)
-        if not self._thread.is_alive():
-            self._loop.close()
+        self._end_loop()
 
     def _calls(self, destination, path, interface, member, signature, body, count):
         calls = []

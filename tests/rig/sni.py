@@ -33,6 +33,39 @@ class CallError(AssertionError):
     catch it, a failure of the program, not of the test."""
 
 
+class LoopThread:
+    """An asyncio loop on a thread of its own, which a D-Bus connection of the rig lives on while
+    the test's thread drives it."""
+
+    def __init__(self):
+        self._loop = asyncio.new_event_loop()
+        self._thread = threading.Thread(target=self._loop.run_forever, daemon=True)
+        self._thread.start()
+
+    def _run(self, coro, timeout):
+        future = asyncio.run_coroutine_threadsafe(asyncio.wait_for(coro, timeout), self._loop)
+        try:
+            return future.result(timeout + 1)
+        except (asyncio.TimeoutError, TimeoutError) as e:
+            raise CallError(f"no answer in {timeout} s") from e
+
+    @staticmethod
+    async def _disconnect(bus):
+        bus.disconnect()
+        try:
+            await bus.wait_for_disconnect()
+        except (EOFError, OSError):  # the bus itself went first
+            pass
+        # dbus-next shuts the socket down but leaves it open.
+        bus._sock.close()
+
+    def _end_loop(self):
+        self._loop.call_soon_threadsafe(self._loop.stop)
+        self._thread.join(5)
+        if not self._thread.is_alive():
+            self._loop.close()
+
+
 @dataclass
 class Node:
     """One entry of an exported menu: its id, its properties (plain values) and its children."""
@@ -136,7 +169,7 @@ class _Watcher(ServiceInterface):
         pass
 
 
-class StatusNotifier:
+class StatusNotifier(LoopThread):
     """Start with start(); stop() and start() again make a host that restarts. answer=False
     makes a watcher that owns its name and answers nothing at all."""
 
@@ -149,16 +182,7 @@ class StatusNotifier:
         self.owned_at = None  # when the watcher's name was last acquired
         self._bus = None
         self._iface = None
-        self._loop = asyncio.new_event_loop()
-        self._thread = threading.Thread(target=self._loop.run_forever, daemon=True)
-        self._thread.start()
-
-    def _run(self, coro, timeout):
-        future = asyncio.run_coroutine_threadsafe(asyncio.wait_for(coro, timeout), self._loop)
-        try:
-            return future.result(timeout + 1)
-        except (asyncio.TimeoutError, TimeoutError) as e:
-            raise CallError(f"no answer in {timeout} s") from e
+        super().__init__()
 
     # --- the watcher -----------------------------------------------------------------------
 
@@ -235,24 +259,12 @@ class StatusNotifier:
             self._run(self._disconnect(bus), timeout)
         self.items = []
 
-    async def _disconnect(self, bus):
-        bus.disconnect()
-        try:
-            await bus.wait_for_disconnect()
-        except (EOFError, OSError):  # the bus itself went first
-            pass
-        # dbus-next shuts the socket down but leaves it open.
-        bus._sock.close()
-
     def close(self):
         try:
             self.stop()
         except CallError:
             pass
-        self._loop.call_soon_threadsafe(self._loop.stop)
-        self._thread.join(5)
-        if not self._thread.is_alive():
-            self._loop.close()
+        self._end_loop()
 
     def wait_item(self, timeout, after=0.0):
         """The first item registered after the moment `after` (time.monotonic()), or None."""

@@ -9,10 +9,12 @@ from rig.wine import WineScenario, left_out, main
 
 
 class Ending(WineScenario, linux.Ending):
-    test_alt_f4 = left_out("icewm takes Alt+F4 itself and sends the close request tested here")
+    test_alt_f4_ends_the_program_as_quit_does = left_out(
+        "icewm takes Alt+F4 itself and sends the close request tested here"
+    )
     # Windows ends a session with WM_QUERYENDSESSION and WM_ENDSESSION; Wine kills on SIGTERM.
     no_sigterm = "Windows has no SIGTERM: the end of the session is tested below"
-    test_sigterm_when_idle = left_out(no_sigterm)
+    test_sigterm_when_idle_ends_it_at_once_and_silently = left_out(no_sigterm)
     test_sigterm_during_a_clip = left_out(no_sigterm)
     test_sigterm_with_the_menu_open = left_out(no_sigterm)
     test_sigterm_wins_over_a_right_click_queued_during_a_long_clip = left_out(no_sigterm)
