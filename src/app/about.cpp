@@ -53,7 +53,7 @@ constexpr LabelRow kLabels[] = {
     {&TForm2::Label8, 99, 157, 123, kSansFace, 11, true, "The Blatherby Crew"},
     {&TForm2::Label9, 77, 176, 167, kFormFace, 11, false, "Look for updates to this program at:"},
     {&TForm2::Label10, 23, 197, 268, kSerifFace, 19, false, "blatherby.example.org"},
-    {&TForm2::Label11, 112, 64, 74, kDisplayFace, 11, true, "Version 1.1"},
+    {&TForm2::Label11, 112, 64, 74, kDisplayFace, 11, true, "Version " BLATHERBY_VERSION},
     {&TForm2::Label7, 72, 146, 176, kSansFace, 11, true, "Programming (c) 2026 the crew"},
 };
 

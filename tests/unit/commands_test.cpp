@@ -459,7 +459,7 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
                                       "Label8", "Label9", "Label10", "Label11", "Label7"}));
   EXPECT_EQ(f2->Label1.Caption(), "Blatherby");
   EXPECT_EQ(f2->Label9.Caption(), "Look for updates to this program at:");
-  EXPECT_EQ(f2->Label11.Caption(), "Version 1.1");
+  EXPECT_EQ(f2->Label11.Caption(), "Version " BLATHERBY_VERSION);
   // Character heights and weights; the title is regular.
   const std::vector<std::pair<int, bool>> faces = {{35, false}, {13, true}, {11, true}, {11, true},
                                                    {11, true},  {11, true}, {11, true}, {11, false},
