@@ -64,6 +64,8 @@ TEST_PACKAGES=(libgtest-dev xvfb xauth icewm mutter xwayland xdotool x11-utils x
 # threads), Wine with its own fonts (Tahoma, MS Sans Serif), and GoogleTest's sources, which the
 # cross build compiles for itself.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 fonts-wine googletest)
+# The release (scripts/release.sh): dpkg-shlibdeps for the package, and the Windows compiler.
+RELEASE_PACKAGES=(dpkg-dev g++-mingw-w64-x86-64-posix)
 # The desktops people run, for the end-to-end tests on hosts written by others: KDE Plasma (kwin
 # and plasmashell's panel), XFCE's panel with its window manager, and trayer. Installed without
 # their recommendations, which would bring whole desktop sessions.
