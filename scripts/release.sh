@@ -27,8 +27,12 @@ git archive --format=tar --prefix="$name/" HEAD >"$work/$name.tar"
 tar -C "$work" -xf "$work/$name.tar"
 src=$work/$name
 
+# Paths of the temporary tree are kept out of what is compiled; binutils and CPack date the PE
+# header and the package's members by SOURCE_DATE_EPOCH.
+map=-ffile-prefix-map=$work/=
 options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBLATHERBY_TESTS=OFF -DBLATHERBY_WERROR=OFF
-  -DBLATHERBY_FUZZ=OFF -DBLATHERBY_BENCH=OFF)
+  -DBLATHERBY_FUZZ=OFF -DBLATHERBY_BENCH=OFF "-DCMAKE_C_FLAGS=$map" "-DCMAKE_CXX_FLAGS=$map"
+  "-DCMAKE_ASM_FLAGS=$map")
 cmake -S "$src" -B "$work/linux" "${options[@]}" -DBLATHERBY_QT=ON >/dev/null
 cmake --build "$work/linux" --target package >/dev/null
 cmake -S "$src" -B "$work/windows" "${options[@]}" -DBLATHERBY_QT=OFF \
