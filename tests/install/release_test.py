@@ -5,6 +5,7 @@ not in it. Usage: release_test.py SOURCE_DIR VERSION"""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -34,7 +35,7 @@ class Release(unittest.TestCase):
         subprocess.run(["git", "clone", "-q", SOURCE, clone], check=True)
         out = os.path.join(tree, "out")
         r = subprocess.run(
-            ["bash", "-c", f"umask {umask:03o} && exec bash scripts/release.sh {out}"],
+            ["bash", "-c", f"umask {umask:03o} && exec bash scripts/release.sh {shlex.quote(out)}"],
             cwd=clone,
             env=env,
             stdout=subprocess.PIPE,
