@@ -1,5 +1,6 @@
 #include "win32/gdi_canvas.h"
 
+#include "win32/handle.h"
 #include "win32/win32_backend.h"
 
 namespace blrwin {
@@ -11,9 +12,9 @@ COLORREF ToColorRef(forms::Color color) {
 }
 
 void GdiCanvas::SetClip(const forms::Rect& clip) {
-  HRGN region = CreateRectRgn(clip.left, clip.top, clip.right(), clip.bottom());
-  SelectClipRgn(dc_, region);
-  DeleteObject(region);
+  // The DC keeps a copy of the region.
+  const RegionHandle region(CreateRectRgn(clip.left, clip.top, clip.right(), clip.bottom()));
+  SelectClipRgn(dc_, region.get());
 }
 
 void GdiCanvas::FillRect(const forms::Rect& r, forms::Color c) {
@@ -40,12 +41,11 @@ void GdiCanvas::DrawBitmap(forms::Point topLeft, const forms::Bitmap& bitmap) {
 
 void GdiCanvas::DrawText(forms::Point topLeft, std::string_view text, const forms::TFont& font) {
   const std::wstring wide = Wide(text);
-  const HGDIOBJ previous = SelectObject(dc_, backend_.Font(font));
+  const Selection selected(dc_, backend_.Font(font));
   SetBkMode(dc_, TRANSPARENT);
   SetTextColor(dc_, ToColorRef(font.Color));
   SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   TextOutW(dc_, topLeft.x, topLeft.y, wide.c_str(), static_cast<int>(wide.size()));
-  SelectObject(dc_, previous);
 }
 
 }  // namespace blrwin

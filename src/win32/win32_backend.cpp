@@ -36,18 +36,14 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
   RegisterClassExW(&wc);
   // A top-level window, not a message-only one: those hear no broadcasts, and the taskbar says
   // it has started again by one.
-  app_ = CreateWindowExW(0, kApplicationClass, L"Blatherby", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                         instance_, this);
+  CreateWindowExW(0, kApplicationClass, L"Blatherby", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                  instance_, this);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   Win32Window::RegisterFormClass(*this);
 }
 
 Win32Backend::~Win32Backend() {
-  if (app_) {
-    KillTimer(app_, kWakeupTimer);
-    DestroyWindow(app_);
-  }
-  for (auto& [key, font] : fonts_) DeleteObject(font);
+  if (app_) KillTimer(app_.get(), kWakeupTimer);
 }
 
 LRESULT CALLBACK Win32Backend::ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -84,7 +80,7 @@ LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
     default:
       break;
   }
-  return DefWindowProcW(app_, message, w, l);
+  return DefWindowProcW(app_.get(), message, w, l);
 }
 
 void Win32Backend::SessionEnd() {
@@ -93,13 +89,13 @@ void Win32Backend::SessionEnd() {
   if (!EndSession()) return;
   // An open menu ends its own loop; then the layer's loop wakes to see the end.
   EndMenu();
-  PostMessageW(app_, WM_NULL, 0, 0);
+  PostMessageW(app_.get(), WM_NULL, 0, 0);
 }
 
 void Win32Backend::SetToolWindow(bool tool) {
-  const LONG style = GetWindowLongA(app_, GWL_EXSTYLE);
+  const LONG style = GetWindowLongA(app_.get(), GWL_EXSTYLE);
   const LONG wanted = tool ? (style | WS_EX_TOOLWINDOW) : (style & ~LONG{WS_EX_TOOLWINDOW});
-  if (wanted != style) SetWindowLongA(app_, GWL_EXSTYLE, wanted);
+  if (wanted != style) SetWindowLongA(app_.get(), GWL_EXSTYLE, wanted);
 }
 
 bool Win32Backend::Ours(HWND hwnd) const {
@@ -117,7 +113,7 @@ void Win32Backend::RemoveWindow(Win32Window* window) {
 
 HFONT Win32Backend::Font(const forms::TFont& font) {
   const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   LOGFONTW lf{};
   lf.lfHeight = -std::max(1, font.Height);  // negative: the character height, without leading
   lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
@@ -128,9 +124,7 @@ HFONT Win32Backend::Font(const forms::TFont& font) {
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   const std::wstring face = Wide(font.Name);
   face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  HFONT made = CreateFontIndirectW(&lf);
-  fonts_.emplace(key, made);
-  return made;
+  return fonts_.emplace(key, FontHandle(CreateFontIndirectW(&lf))).first->second.get();
 }
 
 std::unique_ptr<forms::NativeWindow> Win32Backend::CreateWindow(forms::WindowSink& sink) {
@@ -146,7 +140,7 @@ forms::TMenuItem* Win32Backend::PopupMenu(const forms::TMenuItem& root, forms::P
   // The window the menu is for when one of ours is in front, else the hidden application window:
   // a menu closes on a click elsewhere only when its owner is the foreground window.
   HWND front = GetForegroundWindow();
-  HWND owner = Ours(front) && IsWindowVisible(front) ? front : app_;
+  HWND owner = Ours(front) && IsWindowVisible(front) ? front : app_.get();
   for (Win32Window* window : windows_) window->SetTooltipActive(false);
   forms::TMenuItem* chosen = TrackMenu(root, screen, alignment, owner);
   for (Win32Window* window : windows_) window->SetTooltipActive(true);
@@ -155,7 +149,7 @@ forms::TMenuItem* Win32Backend::PopupMenu(const forms::TMenuItem& root, forms::P
 
 void Win32Backend::ReleaseKeyboardFocus() {
   HWND front = GetForegroundWindow();
-  if (front != app_ && Ours(front)) SetForegroundWindow(app_);
+  if (front != app_.get() && Ours(front)) SetForegroundWindow(app_.get());
 }
 
 forms::Size Win32Backend::ScreenSize() {
@@ -170,8 +164,9 @@ forms::Point Win32Backend::CursorPos() {
 
 forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view text) {
   const std::wstring wide = Wide(text);
-  HDC dc = GetDC(nullptr);
-  const HGDIOBJ previous = SelectObject(dc, Font(font));
+  const WindowDc screen(nullptr);
+  const HDC dc = screen.get();
+  const Selection selected(dc, Font(font));
   SIZE size{};
   GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   TEXTMETRICW metrics{};
@@ -180,25 +175,23 @@ forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view 
   ABC last{};
   if (!wide.empty() && GetCharABCWidthsW(dc, wide.back(), wide.back(), &last) && last.abcC < 0)
     size.cx -= last.abcC;
-  SelectObject(dc, previous);
-  ReleaseDC(nullptr, dc);
   return forms::Size{static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
 }
 
 void Win32Backend::ShowMessage(std::string_view caption, std::string_view text) {
   // Owned by the application window, so it has no taskbar button either.
-  MessageBoxW(app_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(app_.get(), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void Win32Backend::ArmWakeupTimer(std::optional<forms::Millis> delay) {
   if (!delay) {
-    KillTimer(app_, kWakeupTimer);
+    KillTimer(app_.get(), kWakeupTimer);
     return;
   }
   // SetTimer's timers repeat: WakeupTimerFired stops it, or arms it again.
   const auto ms =
       std::clamp<forms::Millis::rep>(delay->count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
-  SetTimer(app_, kWakeupTimer, static_cast<UINT>(ms), nullptr);
+  SetTimer(app_.get(), kWakeupTimer, static_cast<UINT>(ms), nullptr);
 }
 
 void Win32Backend::ProcessEventsUntil(const std::function<bool()>& done) {

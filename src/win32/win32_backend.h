@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/desktop_backend.h"
+#include "win32/handle.h"
 #include "win32/windows_api.h"
 
 namespace blrwin {
@@ -36,7 +37,7 @@ class Win32Backend final : public forms::DesktopBackend {
   HINSTANCE Instance() const { return instance_; }
   // The application window: hidden, of no size, the owner of every form's window, and where the
   // tray icon, the wake-up and the session's end are told.
-  HWND ApplicationWindow() const { return app_; }
+  HWND ApplicationWindow() const { return app_.get(); }
   // Gives the application window the tool-window style, or takes it away again.
   void SetToolWindow(bool tool);
   // The font of that description, made once and kept until the backend goes.
@@ -56,11 +57,11 @@ class Win32Backend final : public forms::DesktopBackend {
   void SessionEnd();
 
   HINSTANCE instance_;
-  HWND app_ = nullptr;
+  OwnWindowHandle app_;
   UINT taskbarCreated_ = 0;
   std::vector<Win32Tray*> trays_;
   std::vector<Win32Window*> windows_;  // in the order they were made
-  std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
+  std::map<std::tuple<std::string, int, bool>, FontHandle> fonts_;
 };
 
 }  // namespace blrwin

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "forms/menu.h"
+#include "win32/handle.h"
 
 namespace blrwin {
 namespace {
@@ -20,15 +21,16 @@ void Fill(HMENU menu, const forms::TMenuItem& parent, std::vector<forms::TMenuIt
       continue;
     }
     std::wstring text = Wide(forms::ShownAsItStands(item->Caption, '&'));
+    MenuHandle sub;
     info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
     info.fType = MFT_STRING;
     info.fState = item->Enabled ? MFS_ENABLED : MFS_GRAYED;
     info.dwTypeData = text.data();
     if (!item->Items().empty()) {
-      HMENU sub = CreatePopupMenu();
-      Fill(sub, *item, leaves);
+      sub.reset(CreatePopupMenu());
+      Fill(sub.get(), *item, leaves);
       info.fMask |= MIIM_SUBMENU;
-      info.hSubMenu = sub;
+      info.hSubMenu = sub.get();
     } else {
       leaves.push_back(item.get());
       info.fMask |= MIIM_ID;
@@ -37,7 +39,8 @@ void Fill(HMENU menu, const forms::TMenuItem& parent, std::vector<forms::TMenuIt
       if (mark == forms::MenuMark::kBullet) info.fType |= MFT_RADIOCHECK;
       if (mark != forms::MenuMark::kNone) info.fState |= MFS_CHECKED;
     }
-    InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
+    // Once in, the submenu goes with its parent.
+    if (InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info)) sub.release();
   }
 }
 
@@ -56,22 +59,18 @@ UINT AlignmentFlags(forms::TPopupAlignment alignment) {
 
 forms::TMenuItem* TrackMenu(const forms::TMenuItem& root, forms::Point screen,
                             forms::TPopupAlignment alignment, HWND owner) {
-  HMENU menu = CreatePopupMenu();
+  const MenuHandle menu(CreatePopupMenu());  // and the submenus in it
   std::vector<forms::TMenuItem*> leaves;
-  Fill(menu, root, leaves);
-  if (GetMenuItemCount(menu) <= 0) {
-    DestroyMenu(menu);
-    return nullptr;
-  }
+  Fill(menu.get(), root, leaves);
+  if (GetMenuItemCount(menu.get()) <= 0) return nullptr;
   // The owner in front, and a message to it after: otherwise a click elsewhere leaves the menu
   // open, and a second menu opened from the tray closes at once.
   SetForegroundWindow(owner);
   const UINT flags =
       AlignmentFlags(alignment) | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
   const auto chosen =
-      static_cast<UINT>(TrackPopupMenu(menu, flags, screen.x, screen.y, 0, owner, nullptr));
+      static_cast<UINT>(TrackPopupMenu(menu.get(), flags, screen.x, screen.y, 0, owner, nullptr));
   PostMessageW(owner, WM_NULL, 0, 0);
-  DestroyMenu(menu);  // and the submenus in it
   return chosen >= 1 && chosen <= leaves.size() ? leaves[chosen - 1] : nullptr;
 }
 

@@ -8,12 +8,12 @@
 
 namespace blrwin {
 
-HICON IconFromIco(std::span<const std::byte> icoFile, int width, int height) {
+IconHandle IconFromIco(std::span<const std::byte> icoFile, int width, int height) {
   // ICONDIR: reserved, type 1, count; then 16-byte entries, the last two fields the image's size
   // and offset. The image nearest the size asked for in width wins.
   const auto type = res::LittleEndianAt<2>(icoFile, 2);
   const auto count = res::LittleEndianAt<2>(icoFile, 4);
-  if (type != 1 || !count) return nullptr;
+  if (type != 1 || !count) return {};
   std::span<const std::byte> best;
   int bestDistance = 0;
   for (std::size_t i = 0; i < *count; ++i) {
@@ -29,11 +29,11 @@ HICON IconFromIco(std::span<const std::byte> icoFile, int width, int height) {
       bestDistance = distance;
     }
   }
-  if (best.empty()) return nullptr;
+  if (best.empty()) return {};
   // The call takes the bytes as writable though it only reads them.
   auto* bits = reinterpret_cast<PBYTE>(const_cast<std::byte*>(best.data()));
-  return CreateIconFromResourceEx(bits, static_cast<DWORD>(best.size()), TRUE, 0x00030000, width,
-                                  height, LR_DEFAULTCOLOR);
+  return IconHandle(CreateIconFromResourceEx(bits, static_cast<DWORD>(best.size()), TRUE,
+                                             0x00030000, width, height, LR_DEFAULTCOLOR));
 }
 
 Win32Tray::Win32Tray(Win32Backend& backend, forms::TraySink& sink)
@@ -50,15 +50,15 @@ Win32Tray::Win32Tray(Win32Backend& backend, forms::TraySink& sink)
 Win32Tray::~Win32Tray() {
   SetVisible(false);
   backend_.RemoveTray(this);
-  if (icon_) DestroyIcon(icon_);
 }
 
 void Win32Tray::SetIcon(std::span<const std::byte> icoFile) {
-  HICON icon = IconFromIco(icoFile, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
-  data_.hIcon = icon;
+  IconHandle icon =
+      IconFromIco(icoFile, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  data_.hIcon = icon.get();
   if (added_) Shell_NotifyIconA(NIM_MODIFY, &data_);
-  if (icon_) DestroyIcon(icon_);
-  icon_ = icon;
+  // The shell has its own copy now: the one it showed before may go.
+  icon_ = std::move(icon);
 }
 
 void Win32Tray::SetTip(std::string_view tip) {

@@ -3,14 +3,15 @@
 #pragma once
 
 #include "forms/backend.h"
+#include "win32/handle.h"
 #include "win32/windows_api.h"
 
 namespace blrwin {
 
 class Win32Backend;
 
-// An HICON of the .ico file's image at the size given (0: the image's own), or nullptr.
-HICON IconFromIco(std::span<const std::byte> icoFile, int width, int height);
+// An icon of the .ico file's image at the size given (0: the image's own), or none.
+IconHandle IconFromIco(std::span<const std::byte> icoFile, int width, int height);
 
 class Win32Tray final : public forms::NativeTray {
  public:
@@ -37,7 +38,7 @@ class Win32Tray final : public forms::NativeTray {
   Win32Backend& backend_;
   forms::TraySink& sink_;
   NOTIFYICONDATAA data_{};
-  HICON icon_ = nullptr;
+  IconHandle icon_;
   bool visible_ = false;
   bool added_ = false;
 };

@@ -64,9 +64,6 @@ Win32Window::Win32Window(Win32Backend& backend, forms::WindowSink& sink)
 
 Win32Window::~Win32Window() {
   backend_.RemoveWindow(this);
-  if (tooltip_) DestroyWindow(tooltip_);
-  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-  DestroyWindow(hwnd_);
 }
 
 LRESULT CALLBACK Win32Window::Proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -84,7 +81,7 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       // Held, so that a release beside the window is seen there, not lost.
-      if (captured_++ == 0) SetCapture(hwnd_);
+      if (captured_++ == 0) SetCapture(hwnd_.get());
       sink_.NativeMouseDown(*ButtonOf(message), At(l));
       return 0;
     case WM_LBUTTONUP:
@@ -96,7 +93,7 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-      if (captured_++ == 0) SetCapture(hwnd_);
+      if (captured_++ == 0) SetCapture(hwnd_.get());
       sink_.NativeDoubleClick(*ButtonOf(message), At(l));
       return 0;
     case WM_CAPTURECHANGED:
@@ -125,52 +122,47 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
     default:
       break;
   }
-  return DefWindowProcW(hwnd_, message, w, l);
+  return DefWindowProcW(hwnd_.get(), message, w, l);
 }
 
 void Win32Window::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd_, &ps);
+  const PaintDc dc(hwnd_.get());
   // Painted off the screen and put there whole, so no half-drawn picture is ever seen.
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP buffer =
-      CreateCompatibleBitmap(dc, std::max(1, client_.width), std::max(1, client_.height));
-  const HGDIOBJ previous = SelectObject(memory, buffer);
+  const MemoryDc memory(CreateCompatibleDC(dc.get()));
+  const BitmapHandle buffer(
+      CreateCompatibleBitmap(dc.get(), std::max(1, client_.width), std::max(1, client_.height)));
+  const Selection selected(memory.get(), buffer.get());
   {
-    GdiCanvas canvas(backend_, memory);
+    GdiCanvas canvas(backend_, memory.get());
     sink_.NativePaint(canvas);
   }
-  SelectClipRgn(memory, nullptr);
-  BitBlt(dc, 0, 0, client_.width, client_.height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteObject(buffer);
-  DeleteDC(memory);
-  EndPaint(hwnd_, &ps);
+  SelectClipRgn(memory.get(), nullptr);
+  BitBlt(dc.get(), 0, 0, client_.width, client_.height, memory.get(), 0, 0, SRCCOPY);
 }
 
 void Win32Window::SetCaption(std::string_view caption) {
-  SetWindowTextW(hwnd_, Wide(caption).c_str());
+  SetWindowTextW(hwnd_.get(), Wide(caption).c_str());
 }
 
 void Win32Window::ApplyFrame() {
   LONG style = WS_OVERLAPPED | WS_CAPTION;
   if (frame_.captionButtons) style |= WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  const LONG visible = GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE;
-  SetWindowLongW(hwnd_, GWL_STYLE, style | visible);
-  LONG ex = GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST;
+  const LONG visible = GetWindowLongW(hwnd_.get(), GWL_STYLE) & WS_VISIBLE;
+  SetWindowLongW(hwnd_.get(), GWL_STYLE, style | visible);
+  LONG ex = GetWindowLongW(hwnd_.get(), GWL_EXSTYLE) & WS_EX_TOPMOST;
   if (frame_.dialog) ex |= WS_EX_DLGMODALFRAME;
   // An owned window gets a taskbar button only when it asks for one.
   if (!skipTaskbar_) ex |= WS_EX_APPWINDOW;
-  SetWindowLongW(hwnd_, GWL_EXSTYLE, ex);
+  SetWindowLongW(hwnd_.get(), GWL_EXSTYLE, ex);
   SetClientSize(client_);
 }
 
 void Win32Window::SetClientSize(forms::Size size) {
   client_ = size;
   RECT r{0, 0, size.width, size.height};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)));
-  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_EXSTYLE)));
+  SetWindowPos(hwnd_.get(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -181,12 +173,12 @@ void Win32Window::SetFrame(forms::WindowFrame frame) {
 
 void Win32Window::SetStayOnTop(bool onTop) {
   onTop_ = onTop;
-  if (IsWindowVisible(hwnd_)) ApplyStacking(onTop_);
+  if (IsWindowVisible(hwnd_.get())) ApplyStacking(onTop_);
 }
 
 void Win32Window::ApplyStacking(bool onTop) {
   // In place: the window keeps its handle, its place and its picture.
-  SetWindowPos(hwnd_, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+  SetWindowPos(hwnd_.get(), onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
@@ -202,34 +194,34 @@ void Win32Window::SetTooltip(std::string_view text) {
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = hwnd_;
-  tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+  tool.hwnd = hwnd_.get();
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd_.get());
   if (tooltip_) {
-    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   } else if (!tip_.empty()) {
     // Shown over an inactive window too.
-    tooltip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, backend_.Instance(), nullptr);
+    tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                   WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_.get(),
+                                   nullptr, backend_.Instance(), nullptr));
   }
   if (!tooltip_ || tip_.empty()) return;
   tool.lpszText = tip_.data();
-  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32Window::SetTooltipActive(bool active) {
-  if (tooltip_) SendMessageW(tooltip_, TTM_ACTIVATE, active, 0);
+  if (tooltip_) SendMessageW(tooltip_.get(), TTM_ACTIVATE, active, 0);
 }
 
 forms::Size Win32Window::OuterSize() {
   RECT r{};
-  GetWindowRect(hwnd_, &r);
+  GetWindowRect(hwnd_.get(), &r);
   return forms::Size{r.right - r.left, r.bottom - r.top};
 }
 
 void Win32Window::ShowAt(forms::Point outerTopLeft) {
-  SetWindowPos(hwnd_, nullptr, outerTopLeft.x, outerTopLeft.y, 0, 0,
+  SetWindowPos(hwnd_.get(), nullptr, outerTopLeft.x, outerTopLeft.y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Map();
 }
@@ -243,37 +235,37 @@ void Win32Window::Map() {
   // meanwhile is not passed on.
   holdActivation_ = true;
   // A window minimized before the form hid it comes back in its normal size.
-  ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
+  ShowWindow(hwnd_.get(), IsIconic(hwnd_.get()) ? SW_RESTORE : SW_SHOW);
   // On top only once mapped, and never while hidden: a window manager that finds a window above
   // the others as it maps it (icewm) reports its place a title bar too low, and Wine then takes
   // every click for a place beside the one under the pointer.
   if (onTop_) ApplyStacking(true);
-  SetForegroundWindow(hwnd_);
+  SetForegroundWindow(hwnd_.get());
   holdActivation_ = false;
-  UpdateWindow(hwnd_);
+  UpdateWindow(hwnd_.get());
 }
 
 void Win32Window::Hide() {
-  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_.get(), SW_HIDE);
   if (onTop_) ApplyStacking(false);
 }
 
 void Win32Window::Raise() {
-  if (!IsWindowVisible(hwnd_)) return;
-  SetForegroundWindow(hwnd_);
+  if (!IsWindowVisible(hwnd_.get())) return;
+  SetForegroundWindow(hwnd_.get());
 }
 
 void Win32Window::RepaintNow() {
-  if (!IsWindowVisible(hwnd_)) return;
+  if (!IsWindowVisible(hwnd_.get())) return;
   // A clip may hold the thread next, and a tip shown now would stay over the picture as long.
-  if (tooltip_) SendMessageW(tooltip_, TTM_POP, 0, 0);
-  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  if (tooltip_) SendMessageW(tooltip_.get(), TTM_POP, 0, 0);
+  RedrawWindow(hwnd_.get(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   GdiFlush();
 }
 
 forms::Point Win32Window::ClientToScreen(forms::Point client) {
   POINT p{client.x, client.y};
-  ::ClientToScreen(hwnd_, &p);
+  ::ClientToScreen(hwnd_.get(), &p);
   return forms::Point{p.x, p.y};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/backend.h"
+#include "win32/handle.h"
 #include "win32/windows_api.h"
 
 namespace blrwin {
@@ -31,7 +32,7 @@ class Win32Window final : public forms::NativeWindow {
   void RepaintNow() override;
   forms::Point ClientToScreen(forms::Point client) override;
 
-  HWND Handle() const { return hwnd_; }
+  HWND Handle() const { return hwnd_.get(); }
   // The tooltip stays away while a menu is open: it would cover the menu or the picture.
   void SetTooltipActive(bool active);
 
@@ -46,8 +47,8 @@ class Win32Window final : public forms::NativeWindow {
 
   Win32Backend& backend_;
   forms::WindowSink& sink_;
-  HWND hwnd_ = nullptr;
-  HWND tooltip_ = nullptr;
+  OwnWindowHandle hwnd_;
+  WindowHandle tooltip_;  // owned by the window, so it goes first
   std::wstring tip_;
   forms::WindowFrame frame_;
   forms::Size client_;

@@ -30,12 +30,13 @@ std::wstring Wide(std::string_view utf8);
 
 // The window procedure of a window made with its owner object as the creation parameter: the
 // object keeps the handle from the first message on and handles every message after that.
-template <class T, HWND T::*Handle, LRESULT (T::*Handler)(UINT, WPARAM, LPARAM)>
+// Handle is the member that takes the handle (an owner of it, handle.h).
+template <class T, auto Handle, LRESULT (T::*Handler)(UINT, WPARAM, LPARAM)>
 LRESULT Dispatch(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->*Handle = hwnd;
+    (self->*Handle).reset(hwnd);
   }
   auto* self = reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, w, l);
