@@ -225,12 +225,15 @@ class Host:
     # --- the bus ---------------------------------------------------------------------------
 
     def _dbus(self, dest, path, method, *args):
-        """The reply of dbus-send (--print-reply=literal), or None on an error."""
+        """The reply of dbus-send (--print-reply=literal), or None on an error or no answer: a
+        daemon still starting (kded5 loading its modules) may not answer for seconds, which the
+        callers' waits allow for."""
         r = subprocess.run(
             [
                 "dbus-send",
                 f"--bus={self.desktop.bus.address}",
                 "--print-reply=literal",
+                "--reply-timeout=5000",
                 f"--dest={dest}",
                 path,
                 method,
