@@ -1,8 +1,8 @@
-"""The speech engines behind the voices: flite, festival and espeak-ng, each driven from a Voice.
+"""The speech engines behind the voices: RHVoice and flite, each driven from a Voice.
 
-Each engine speaks at its own rate (8, 16, 22.05 or 32 kHz); sox brings every one to SPEECH_RATE
-with its best resampler before the voice's colouring, so that the rest of the generator sees one
-kind of speech.
+Each engine speaks at its own rate (RHVoice 24 kHz, flite 8 or 16 kHz); sox brings every one to
+SPEECH_RATE with its best resampler before the voice's colouring, so that the rest of the
+generator sees one kind of speech.
 """
 
 import array
@@ -12,10 +12,12 @@ import sys
 
 SPEECH_RATE = 22050
 F32 = ["-t", "raw", "-e", "floating-point", "-b", "32", "-L", "-c", "1"]
-# Festival's statistical voice makes its own pitch; only its pace can be set.
-HTS_VOICES = {"cmu_us_slt_arctic_hts"}
 # Of flite's voices, this one keeps its own pitch whatever it is asked.
 FLITE_FIXED_PITCH = {"rms"}
+RHVOICE_CONF = "/etc/RHVoice/RHVoice.conf"
+# RHVoice's English voices whose data is LGPL; its package also holds two that may not be used in
+# a product (CC-BY-NC-ND).
+RHVOICE_FREE = {"alan", "bdl", "clb", "slt"}
 
 
 def run(cmd, stdin=None):
@@ -46,49 +48,25 @@ def write_f32(path, samples):
 
 
 def can_set_pitch(voice):
-    if voice.engine == "festival":
-        return voice.name not in HTS_VOICES
-    if voice.engine == "flite":
-        return voice.name not in FLITE_FIXED_PITCH
-    return True
-
-
-def _festival_setup(voice, pace):
-    if voice.name in HTS_VOICES:
-        # The statistical engine takes a speed, not a length.
-        return (
-            f'(set! hts_engine_params (append hts_engine_params (list (list "-r" {1 / pace:.4f}))))'
-        )
-    setup = f"(Parameter.set 'Duration_Stretch {pace:.4f})"
-    if voice.pitch:
-        setup += (
-            f"(set! int_lr_params '((target_f0_mean {voice.pitch}) (target_f0_std {voice.range})"
-            " (model_f0_mean 170) (model_f0_std 34)))"
-        )
-    return setup
+    return not (voice.engine == "flite" and voice.name in FLITE_FIXED_PITCH)
 
 
 def engine_wave(tmp, voice, text, pace):
     """The engine's own WAVE file of the voice speaking text, pace times its usual length."""
     out = os.path.join(tmp, "engine.wav")
     pace *= voice.pace
-    if voice.engine == "flite":
+    if voice.engine == "rhvoice":
+        # Pitch and rate are percentages of the voice's own; the rate is a speed.
+        cmd = ["RHVoice-test", "-p", voice.name, "-r", str(round(100 / pace))]
+        if voice.pitch:
+            cmd += ["-t", str(voice.pitch)]
+        run(cmd + ["-o", out], stdin=text.encode())
+    elif voice.engine == "flite":
         cmd = ["flite", "-voice", voice.name, "--setf", f"duration_stretch={pace:.4f}"]
         if voice.pitch:
             cmd += ["--setf", f"int_f0_target_mean={voice.pitch}"]
             cmd += ["--setf", f"int_f0_target_stddev={voice.range}"]
         run(cmd + ["-t", text, "-o", out])
-    elif voice.engine == "festival":
-        setup = _festival_setup(voice, pace)
-        run(
-            ["text2wave", "-eval", f"(voice_{voice.name})", "-eval", f"(begin {setup})", "-o", out],
-            stdin=text.encode(),
-        )
-    elif voice.engine == "espeak-ng":
-        cmd = ["espeak-ng", "-v", voice.name, "-s", str(round(175 / pace))]
-        if voice.pitch:
-            cmd += ["-p", str(voice.pitch)]
-        run(cmd + ["-w", out, text])
     else:
         sys.exit(f"no engine {voice.engine!r}")
     return out
@@ -110,7 +88,14 @@ def speak(tmp, voice, text, pace=1.0, cents=0):
 
 def check_voices(tmp, voices):
     """An engine quietly ignores a setting that its voice does not take: make sure each counts."""
+    if any(v.engine == "rhvoice" for v in voices.values()) and os.path.exists(RHVOICE_CONF):
+        # RHVoice reads its defaults from here, and the clips are made with none changed.
+        with open(RHVOICE_CONF) as f:
+            if any(line.strip() and not line.lstrip().startswith(";") for line in f):
+                sys.exit(f"{RHVOICE_CONF} changes RHVoice's defaults: the clips need none changed")
     for cast, voice in voices.items():
+        if voice.engine == "rhvoice" and voice.name not in RHVOICE_FREE:
+            sys.exit(f"{cast}: RHVoice's {voice.name} is not one of its LGPL voices")
         if voice.pitch and not can_set_pitch(voice):
             sys.exit(f"{cast}: {voice.engine} voice {voice.name} keeps its own pitch")
         plain = type(voice)(voice.engine, voice.name)

@@ -1,10 +1,12 @@
 """Who sounds like what: an engine's voice, its pitch and pace, and a little sox colouring.
 
-Debian packages five recorded speakers (flite's kal, awb, rms, slt; festival's ked) besides
-espeak-ng's formant voices, for eleven cast members and the narrator; so a speaker serves more
-than one, told apart by pitch, pace and timbre. Each choice was weighed with tools/word_errors.py:
-the recogniser finds espeak-ng's voices hard to make out, and sox's pitch shift costs clarity
-except upwards on a man's voice, so pitch comes from the engines where they can set it.
+RHVoice's four English speakers (alan, a Scot; bdl, an American man; clb and slt, American women)
+are the clearest that Debian has, so they carry the cast, told apart by pitch, pace and timbre;
+flite's kal keeps the detective, whose low voice on bdl would be Rumbold's. SVOX Pico was tried
+and lost: the recogniser makes out about half of its words (tools/word_errors.py). No two cast
+members on one speaker sit within 15 % of each other's median pitch (tools/pitches.py checks it);
+the two women in the pictures, Hollis and Fenn, speak with women's voices, the nine men with
+men's.
 """
 
 from dataclasses import dataclass, field
@@ -12,50 +14,41 @@ from dataclasses import dataclass, field
 
 @dataclass(frozen=True)
 class Voice:
-    engine: str  # "flite", "festival" or "espeak-ng"
+    engine: str  # "rhvoice" or "flite"
     name: str  # the engine's own name for the voice
-    pitch: int = 0  # mean F0 in Hz (espeak-ng: its -p, 0..99); 0 keeps the voice's own
-    range: int = 0  # F0 spread in Hz about that mean (with pitch; not espeak-ng)
+    pitch: int = 0  # flite: mean F0 in Hz; rhvoice: percent of the voice's own; 0 keeps it
+    range: int = 0  # F0 spread in Hz about that mean (flite, with pitch)
     pace: float = 1.0  # length against the voice's usual: 1.2 is slower
     sox: tuple = field(default=())  # effects applied to the voice at 22050 Hz
 
 
 VOICES = {
-    # A jolly big man: deep, warm and unhurried. The deepest natural voice, slowed, its chest
-    # warmed a little.
-    "Rumbold": Voice("flite", "rms", pace=1.1, sox=("bass", "+3")),
-    # The butler: received pronunciation, measured. Only espeak-ng speaks RP; of its voices the
-    # Klatt ones are the clearest.
-    "Osric": Voice("espeak-ng", "en-gb-x-rp+klatt4", pitch=40, pace=1.17),
-    # An old gentleman: slow and a little quavering. A deeper tremolo blurs his consonants.
-    "Bertram": Voice(
-        "festival", "ked_diphone", pitch=125, range=22, pace=1.2, sox=("tremolo", "5", "12")
-    ),
-    # A cheerful woman: bright and quick. High, with a wide swing; this speaker is dark above
-    # her fundamental without the treble.
-    "Hollis": Voice("flite", "slt", pitch=205, range=40, pace=0.9, sox=("treble", "+5")),
-    # The detective: American, low and dry.
+    # A jolly big man: deep, warm and unhurried. The American man at his lowest, slowed, his
+    # chest warmed a little.
+    "Rumbold": Voice("rhvoice", "bdl", pitch=70, pace=1.1, sox=("bass", "+3")),
+    # The butler: measured and precise. The Scot, slow, in the middle of his range.
+    "Osric": Voice("rhvoice", "alan", pitch=92, pace=1.12),
+    # An old gentleman: slow and a little quavering, his voice risen with age.
+    "Bertram": Voice("rhvoice", "alan", pitch=110, pace=1.2, sox=("tremolo", "5", "8")),
+    # A cheerful woman: bright and quick.
+    "Hollis": Voice("rhvoice", "clb", pitch=115, pace=0.9, sox=("treble", "+3")),
+    # The detective: American, low and dry. Flite's diphones give him a timbre of his own.
     "Marlowe": Voice("flite", "kal16", pitch=78, range=8, pace=1.05),
-    # A woman in a headscarf: Scottish lilt. The Scottish voice raised to a woman's pitch, and
-    # its formants with it.
-    "Fenn": Voice("flite", "awb", pitch=166, range=28, sox=("pitch", "300")),
+    # A woman in a headscarf: homely and warm, lower than Hollis and slower.
+    "Fenn": Voice("rhvoice", "slt", pitch=92, pace=1.05),
     # The photographer: eager, higher, fast.
-    "Ansel": Voice("flite", "rms", pace=0.88, sox=("pitch", "400")),
-    # The chess player: northern, thoughtful. The Scottish voice, low and slow.
-    "Orrin": Voice("flite", "awb", pitch=115, range=14, pace=1.15),
-    # The accountant: precise, a touch mechanical. Higher than the other two on this speaker,
-    # level pitch, brisk.
-    "Mr. Quince": Voice("flite", "kal16", pitch=135, range=0, pace=0.92),
-    # The thrifty old man: Scottish, thin and reedy, in no hurry.
-    "Mr. Tuppence": Voice("flite", "awb", pitch=160, range=18, pace=1.2, sox=("highpass", "250")),
-    # The policeman: firm and steady. Between the detective and the accountant in pitch, and
-    # fuller in the chest.
-    "Officer Dunmore": Voice(
-        "festival", "kal_diphone", pitch=108, range=12, pace=1.05, sox=("bass", "+2")
-    ),
-    # The closing clip: a friendly narrator who is none of the cast, calm. The clearest voice
-    # of all.
-    "End": Voice("festival", "cmu_us_slt_arctic_hts", pace=1.1),
+    "Ansel": Voice("rhvoice", "bdl", pitch=130, pace=0.88),
+    # The chess player: thoughtful, low and slow.
+    "Orrin": Voice("rhvoice", "bdl", pitch=90, pace=1.15),
+    # The accountant: precise and brisk.
+    "Mr. Quince": Voice("rhvoice", "bdl", pitch=105, pace=0.92),
+    # The thrifty old man: Scottish, thin and reedy, unhurried.
+    "Mr. Tuppence": Voice("rhvoice", "alan", pitch=130, pace=1.1, sox=("highpass", "250")),
+    # The policeman: firm and steady, fuller in the chest.
+    "Officer Dunmore": Voice("rhvoice", "alan", pitch=78, pace=1.05, sox=("bass", "+2")),
+    # The closing clip: a friendly narrator who is none of the cast, calm: the cheerful woman's
+    # speaker, well below her and slower.
+    "End": Voice("rhvoice", "clb", pitch=88, pace=1.1),
 }
 
 
@@ -75,7 +68,8 @@ def performance(resource, line):
     """What a clip speaks: its line, and for the longest clip a slow telling of it."""
     if resource == "rumbold3":
         # Fifteen seconds from a one-line caption: the story-teller takes his time, pauses to
-        # think and hums, and never gets past the beginning.
+        # think and hums, and never gets past the beginning. RHVoice spells "Hmm" out letter by
+        # letter; "Hum" it says as one hum.
         words = line.split()
         half = len(words) // 2
         return (
@@ -83,16 +77,16 @@ def performance(resource, line):
             Pause(0.7),
             Say(" ".join(words[half:]), pace=1.4),
             Pause(1.2),
-            Say("Hmm."),
+            Say("Hum."),
             Pause(0.9),
-            Say("Hmm,", cents=300),
+            Say("Hum,", cents=300),
             Pause(0.25),
-            Say("hmm.", cents=-150),
+            Say("hum.", cents=-150),
             Pause(1.0),
             Say("Where to begin?"),
             Pause(1.2),
             Say(line, pace=1.25),
             Pause(1.3),
-            Say("Hmm, yes.", pace=1.3, cents=-150),
+            Say("Hum, yes.", pace=1.3, cents=-150),
         )
     return (Say(line),)

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 LEFT_OUT = {"rumbold3"}
-AIM_OVERALL, AIM_CAST = 0.35, 0.6
+AIM_OVERALL, AIM_CAST = 0.15, 0.35
 MODEL = "/usr/share/pocketsphinx/model/en-us"
 
 

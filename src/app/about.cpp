@@ -49,7 +49,7 @@ constexpr LabelRow kLabels[] = {
     {&TForm2::Label3, 49, 85, 221, kSansFace, 11, true, "The sounds and pictures belong to"},
     {&TForm2::Label4, 64, 98, 193, kSansFace, 11, true, "their makers, with our thanks."},
     {&TForm2::Label5, 26, 114, 269, kSansFace, 11, true, kTrayCredit},
-    {&TForm2::Label6, 46, 127, 229, kSansFace, 11, true, "Voices: Flite, Festival, eSpeak NG"},
+    {&TForm2::Label6, 46, 127, 229, kSansFace, 11, true, "Voices: RHVoice, Flite"},
     {&TForm2::Label8, 99, 157, 123, kSansFace, 11, true, "The Blatherby Crew"},
     {&TForm2::Label9, 77, 176, 167, kFormFace, 11, false, "Look for updates to this program at:"},
     {&TForm2::Label10, 23, 197, 268, kSerifFace, 19, false, "blatherby.example.org"},
