@@ -91,10 +91,11 @@ class Prefix:
         )
         return r.stdout
 
-    def call(self, argv, timeout=120):
-        """Runs a program of the prefix's with this process's output; returns its status."""
+    def call(self, argv, timeout=120, env=None):
+        """Runs a program of the prefix's with this process's output, in the environment given
+        (by default the prefix's without a display); returns its status."""
         return subprocess.run(
-            [self.wine64, *argv], env=self._quiet_env(), timeout=timeout
+            [self.wine64, *argv], env=env or self._quiet_env(), timeout=timeout
         ).returncode
 
     @contextlib.contextmanager

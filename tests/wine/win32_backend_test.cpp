@@ -1,0 +1,253 @@
+// The Win32 backend on the system's own windows, timers and message boxes, run under Wine on the
+// tests' private desktop. What the system seldom does (run out of timers) is made to happen by
+// pointing this executable's import slots for those calls at the tests' own for a while: the
+// product's code is as it ships.
+//
+// The forms headers come first: the Windows headers define macros of some of their names.
+#include "forms/application.h"
+#include "forms/timer.h"
+
+#include "win32/win32_backend.h"
+#include "win32/win32_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The import slots of the calls made to fail: the addresses that every call in this executable
+// goes through.
+extern "C" {
+extern decltype(&SetTimer) __imp_SetTimer;
+extern decltype(&KillTimer) __imp_KillTimer;
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Points an import slot at another function until it goes.
+template <class F>
+class Replaced {
+ public:
+  Replaced(F& slot, F with) : slot_(slot), original_(slot) { Write(with); }
+  Replaced(const Replaced&) = delete;
+  Replaced& operator=(const Replaced&) = delete;
+  ~Replaced() { Write(original_); }
+  F original() const { return original_; }
+
+ private:
+  void Write(F value) {
+    DWORD was = 0;
+    VirtualProtect(&slot_, sizeof slot_, PAGE_READWRITE, &was);
+    slot_ = value;
+    VirtualProtect(&slot_, sizeof slot_, was, &was);
+  }
+  F& slot_;
+  F original_;
+};
+
+struct TimerCall {
+  HWND window;
+  UINT_PTR id;
+  UINT ms;  // 0 for KillTimer
+  friend bool operator==(const TimerCall&, const TimerCall&) = default;
+};
+
+// The system's timers, with a record of the calls and, while noTimerLeft holds, none to give.
+struct Timers {
+  static inline decltype(&SetTimer) realSet = nullptr;
+  static inline decltype(&KillTimer) realKill = nullptr;
+  static inline std::vector<TimerCall> set, killed;
+  static inline bool noTimerLeft = false;
+
+  static UINT_PTR WINAPI Set(HWND window, UINT_PTR id, UINT ms, TIMERPROC proc) {
+    if (noTimerLeft) {
+      SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+      return 0;
+    }
+    set.push_back({window, id, ms});
+    return realSet(window, id, ms, proc);
+  }
+  static BOOL WINAPI Kill(HWND window, UINT_PTR id) {
+    killed.push_back({window, id, 0});
+    return realKill(window, id);
+  }
+
+  Timers() {
+    realSet = setSlot.original();
+    realKill = killSlot.original();
+    set.clear();
+    killed.clear();
+    noTimerLeft = false;
+  }
+  ~Timers() { noTimerLeft = false; }
+
+  Replaced<decltype(&SetTimer)> setSlot{__imp_SetTimer, &Set};
+  Replaced<decltype(&KillTimer)> killSlot{__imp_KillTimer, &Kill};
+};
+
+// A form that does nothing with what its window tells it.
+class Sink final : public forms::WindowSink {
+ public:
+  void NativePaint(forms::Canvas&) override {}
+  void NativeMouseDown(forms::TMouseButton, forms::Point) override {}
+  void NativeMouseUp(forms::TMouseButton, forms::Point) override {}
+  void NativeDoubleClick(forms::TMouseButton, forms::Point) override {}
+  void NativeContextKey(forms::TShiftState) override {}
+  void NativeCloseRequest() override {}
+  void NativeFocusIn() override {}
+  void NativeMinimized() override {}
+};
+
+HWND HandleOf(forms::NativeWindow& window) {
+  return static_cast<blrwin::Win32Window&>(window).Handle();
+}
+
+// Runs the loop until done holds, or for 10 s at most: a test that waits for what never comes
+// fails instead of hanging.
+void PumpUntil(blrwin::Win32Backend& backend, const std::function<bool()>& done) {
+  std::atomic<bool> gaveUp = false;
+  std::atomic<bool> over = false;
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!over && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    gaveUp = true;
+    PostMessageW(backend.ApplicationWindow(), WM_NULL, 0, 0);
+  });
+  backend.ProcessEventsUntil([&] { return done() || gaveUp; });
+  over = true;
+  watchdog.join();
+}
+
+struct MessageBoxSeen {
+  std::wstring caption, text;
+  bool aboveWindow = false;
+};
+
+// Waits on another thread for a message box of the calling thread's, reads it, how it lies
+// above the window and closes it with its button.
+class MessageBoxWatcher {
+ public:
+  explicit MessageBoxWatcher(HWND window)
+      : thread_([this, window, owner = GetCurrentThreadId()] { Watch(window, owner); }) {}
+  ~MessageBoxWatcher() {
+    if (thread_.joinable()) thread_.join();
+  }
+  MessageBoxSeen Seen() {
+    thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Watch(HWND window, DWORD owner) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    HWND box = nullptr;
+    while (!box && std::chrono::steady_clock::now() < deadline) {
+      EnumThreadWindows(
+          owner,
+          [](HWND hwnd, LPARAM found) {
+            wchar_t name[16]{};
+            GetClassNameW(hwnd, name, 16);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = hwnd;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (!box) std::this_thread::sleep_for(20ms);
+    }
+    if (!box) return;
+    wchar_t buffer[256]{};
+    GetWindowTextW(box, buffer, 256);
+    seen_.caption = buffer;
+    // The box's text is the static control that Windows numbers 0xFFFF.
+    GetDlgItemTextW(box, 0xFFFF, buffer, 256);
+    seen_.text = buffer;
+    for (HWND below = GetWindow(box, GW_HWNDNEXT); below; below = GetWindow(below, GW_HWNDNEXT)) {
+      if (below == window) seen_.aboveWindow = true;
+    }
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+
+  MessageBoxSeen seen_;
+  std::thread thread_;
+};
+
+class Win32BackendTest : public ::testing::Test {
+ protected:
+  blrwin::Win32Backend backend{GetModuleHandleW(nullptr)};
+};
+
+TEST_F(Win32BackendTest, EachRunningTimerHoldsASystemTimerOfItsOwnUntilItStops) {
+  Timers timers;
+  forms::TApplication app(backend);
+  std::vector<std::unique_ptr<forms::TTimer>> running;
+  for (const char* name : {"Timer1", "Timer2", "Timer3"}) {
+    running.push_back(std::make_unique<forms::TTimer>(app, name));
+    running.back()->setInterval(60'000);
+    running.back()->setOnTimer([](forms::TObject*) {});
+  }
+  std::vector<UINT_PTR> held;
+  for (const TimerCall& call : timers.set) {
+    EXPECT_EQ(call.window, backend.ApplicationWindow());
+    if (std::find(held.begin(), held.end(), call.id) == held.end()) held.push_back(call.id);
+  }
+  EXPECT_EQ(held.size(), 3u) << "expected three timers of three ids";
+  running.clear();
+  std::vector<UINT_PTR> given;
+  for (const TimerCall& call : timers.killed) given.push_back(call.id);
+  std::sort(held.begin(), held.end());
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given, held) << "expected each timer given back once";
+}
+
+TEST_F(Win32BackendTest, ATimerTicksOnTheSystemsTimer) {
+  Timers timers;
+  forms::TApplication app(backend);
+  forms::TTimer timer(app, "Timer1");
+  int ticks = 0;
+  timer.setInterval(50);
+  timer.setOnTimer([&](forms::TObject*) { ++ticks; });
+  PumpUntil(backend, [&] { return ticks >= 2; });
+  EXPECT_GE(ticks, 2);
+}
+
+TEST_F(Win32BackendTest, NoTimerLeftIsReportedInFrontOfTheWindowThatStaysOnTop) {
+  Timers timers;
+  forms::TApplication app(backend);
+  app.Title = "Blatherby";
+  Sink sink;
+  auto window = backend.CreateWindow(sink);
+  window->SetClientSize(forms::Size{134, 105});
+  window->SetStayOnTop(true);
+  window->ShowAt(forms::Point{100, 100});
+
+  forms::TTimer timer(app, "Timer1");
+  int ticks = 0;
+  timer.setOnTimer([&](forms::TObject*) { ++ticks; });
+  timers.noTimerLeft = true;
+  MessageBoxSeen seen;
+  {
+    MessageBoxWatcher watcher(HandleOf(*window));
+    app.Dispatch([&] { timer.setInterval(50); });
+    seen = watcher.Seen();
+  }
+  EXPECT_EQ(seen.caption, L"Blatherby");
+  EXPECT_EQ(seen.text, L"Not enough timers available");
+  EXPECT_TRUE(seen.aboveWindow) << "expected the message box above the window on top";
+  EXPECT_FALSE(timer.Running());
+
+  // Once the system has one again, the timer takes it and ticks.
+  timers.noTimerLeft = false;
+  timer.setInterval(60);
+  PumpUntil(backend, [&] { return ticks > 0; });
+  EXPECT_GT(ticks, 0);
+}
+
+}  // namespace
