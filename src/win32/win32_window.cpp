@@ -77,6 +77,16 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
+    case WM_GETMINMAXINFO:
+      // The size the form asked for, however small: the system would widen a window narrower
+      // than its minimum (SM_CXMINTRACK), which a large caption font makes wider than the form.
+      if (client_.width > 0 && client_.height > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        const SIZE outer = OuterFor(client_);
+        info->ptMinTrackSize = info->ptMaxTrackSize = POINT{outer.cx, outer.cy};
+        return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -157,12 +167,17 @@ void Win32Window::ApplyFrame() {
   SetClientSize(client_);
 }
 
-void Win32Window::SetClientSize(forms::Size size) {
-  client_ = size;
-  RECT r{0, 0, size.width, size.height};
+SIZE Win32Window::OuterFor(forms::Size client) const {
+  RECT r{0, 0, client.width, client.height};
   AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_EXSTYLE)));
-  SetWindowPos(hwnd_.get(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Window::SetClientSize(forms::Size size) {
+  client_ = size;
+  const SIZE outer = OuterFor(size);
+  SetWindowPos(hwnd_.get(), nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 

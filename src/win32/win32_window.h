@@ -41,6 +41,8 @@ class Win32Window final : public forms::NativeWindow {
   LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
   void Paint();
   void Map();
+  // The size of the window around a client area of that size, with its frame.
+  SIZE OuterFor(forms::Size client) const;
   // The style and extended style of the frame; the extended one keeps the stacking.
   void ApplyFrame();
   void ApplyStacking(bool onTop);

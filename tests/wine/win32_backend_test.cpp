@@ -110,6 +110,12 @@ HWND HandleOf(forms::NativeWindow& window) {
   return static_cast<blrwin::Win32Window&>(window).Handle();
 }
 
+std::pair<int, int> ClientOf(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return {static_cast<int>(r.right), static_cast<int>(r.bottom)};
+}
+
 // Runs the loop until done holds, or for 10 s at most: a test that waits for what never comes
 // fails instead of hanging.
 void PumpUntil(blrwin::Win32Backend& backend, const std::function<bool()>& done) {
@@ -248,6 +254,26 @@ TEST_F(Win32BackendTest, NoTimerLeftIsReportedInFrontOfTheWindowThatStaysOnTop) 
   timer.setInterval(60);
   PumpUntil(backend, [&] { return ticks > 0; });
   EXPECT_GT(ticks, 0);
+}
+
+TEST_F(Win32BackendTest, AWindowHasTheClientSizeItAsksForThoughNarrowerThanTheSystemsNarrowest) {
+  Sink sink;
+  auto window = backend.CreateWindow(sink);
+  const HWND hwnd = HandleOf(*window);
+  // The narrowest window the system makes of its own accord is wider than 40 px with its frame.
+  ASSERT_GT(GetSystemMetrics(SM_CXMINTRACK), 40 + 2 * GetSystemMetrics(SM_CXFIXEDFRAME));
+  const forms::Size sizes[] = {{40, 30}, {134, 105}, {321, 242}};
+  for (const forms::WindowFrame frame : {forms::WindowFrame{}, forms::WindowFrame{true, false}}) {
+    window->SetFrame(frame);
+    for (const forms::Size size : sizes) {
+      window->SetClientSize(size);
+      window->ShowAt(forms::Point{50, 50});
+      EXPECT_EQ(ClientOf(hwnd), std::pair(size.width, size.height))
+          << size.width << " x " << size.height << " asked, "
+          << (frame.dialog ? "dialog" : "single") << " frame";
+      window->Hide();
+    }
+  }
 }
 
 }  // namespace
