@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "win32/gdi_canvas.h"
 #include "win32/win32_menu.h"
 #include "win32/win32_tray.h"
 #include "win32/win32_window.h"
@@ -110,11 +111,12 @@ void Win32Backend::RemoveWindow(Win32Window* window) {
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
-HFONT Win32Backend::Font(const forms::TFont& font) {
-  const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
+HFONT Win32Backend::Font(const forms::TFont& font, int scale) {
+  const int height = std::max(1, font.Height) * scale;
+  const auto key = std::make_tuple(font.Name, height, font.Bold);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   LOGFONTW lf{};
-  lf.lfHeight = -std::max(1, font.Height);  // negative: the character height, without leading
+  lf.lfHeight = -height;  // negative: the character height, without leading
   lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
@@ -163,9 +165,12 @@ forms::Point Win32Backend::CursorPos() {
 
 forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view text) {
   const std::wstring wide = Wide(text);
+  // Measured as the windows draw it, in device pixels, and given in the form's own: rounded up,
+  // so that a label fitted to its text holds all of it at any scale.
+  const int scale = ScaleForDpi(GetDpiForSystem());
   const WindowDc screen(nullptr);
   const HDC dc = screen.get();
-  const Selection selected(dc, Font(font));
+  const Selection selected(dc, Font(font, scale));
   SIZE size{};
   GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   TEXTMETRICW metrics{};
@@ -174,7 +179,10 @@ forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view 
   ABC last{};
   if (!wide.empty() && GetCharABCWidthsW(dc, wide.back(), wide.back(), &last) && last.abcC < 0)
     size.cx -= last.abcC;
-  return forms::Size{static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+  const auto logical = [scale](LONG device) {
+    return static_cast<int>((std::max<LONG>(0, device) + scale - 1) / scale);
+  };
+  return forms::Size{logical(size.cx), logical(metrics.tmHeight)};
 }
 
 void Win32Backend::ShowMessage(std::string_view caption, std::string_view text) {

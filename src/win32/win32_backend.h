@@ -43,8 +43,9 @@ class Win32Backend final : public forms::DesktopBackend {
   HWND ApplicationWindow() const { return app_.get(); }
   // Gives the application window the tool-window style, or takes it away again.
   void SetToolWindow(bool tool);
-  // The font of that description, made once and kept until the backend goes.
-  HFONT Font(const forms::TFont& font);
+  // The font of that description at a scale (ScaleForDpi), made once and kept until the
+  // backend goes.
+  HFONT Font(const forms::TFont& font, int scale);
   // Whether the window belongs to this program.
   bool Ours(HWND hwnd) const;
 

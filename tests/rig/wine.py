@@ -69,6 +69,12 @@ class Prefix:
         self.stop_server()
         return time.monotonic() - t0
 
+    def set_dword(self, key, name, value):
+        """Writes a REG_DWORD of the prefix's registry, where the next program reads it."""
+        self._quiet(
+            [self.wine64, "reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", str(value), "/f"]
+        )
+
     def _quiet(self, argv, timeout=60):
         subprocess.run(
             argv,

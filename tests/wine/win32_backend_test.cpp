@@ -7,6 +7,7 @@
 #include "forms/application.h"
 #include "forms/timer.h"
 
+#include "win32/gdi_canvas.h"
 #include "win32/win32_backend.h"
 #include "win32/win32_window.h"
 
@@ -93,13 +94,16 @@ struct Timers {
   Replaced<decltype(&KillTimer)> killSlot{__imp_KillTimer, &Kill};
 };
 
-// A form that does nothing with what its window tells it.
+// A form that keeps what was double-clicked, in its own pixels.
 class Sink final : public forms::WindowSink {
  public:
+  std::vector<std::pair<int, int>> doubleClicks;
   void NativePaint(forms::Canvas&) override {}
   void NativeMouseDown(forms::TMouseButton, forms::Point) override {}
   void NativeMouseUp(forms::TMouseButton, forms::Point) override {}
-  void NativeDoubleClick(forms::TMouseButton, forms::Point) override {}
+  void NativeDoubleClick(forms::TMouseButton, forms::Point p) override {
+    doubleClicks.emplace_back(p.x, p.y);
+  }
   void NativeContextKey(forms::TShiftState) override {}
   void NativeCloseRequest() override {}
   void NativeFocusIn() override {}
@@ -190,6 +194,13 @@ class Win32BackendTest : public ::testing::Test {
   blrwin::Win32Backend backend{GetModuleHandleW(nullptr)};
 };
 
+TEST(ScaleForDpi, RoundsToTheNearestWholeFactorWithHalvesUp) {
+  // As the Linux build rounds the desktop's scale (Qt's Round policy): 150 % is twice.
+  const std::pair<UINT, int> cases[] = {{72, 1},  {96, 1},  {120, 1}, {143, 1}, {144, 2},
+                                        {168, 2}, {192, 2}, {239, 2}, {240, 3}, {288, 3}};
+  for (const auto& [dpi, scale] : cases) EXPECT_EQ(blrwin::ScaleForDpi(dpi), scale) << dpi;
+}
+
 TEST_F(Win32BackendTest, EachRunningTimerHoldsASystemTimerOfItsOwnUntilItStops) {
   Timers timers;
   forms::TApplication app(backend);
@@ -260,19 +271,56 @@ TEST_F(Win32BackendTest, AWindowHasTheClientSizeItAsksForThoughNarrowerThanTheSy
   Sink sink;
   auto window = backend.CreateWindow(sink);
   const HWND hwnd = HandleOf(*window);
+  const int scale = blrwin::ScaleForDpi(GetDpiForWindow(hwnd));
   // The narrowest window the system makes of its own accord is wider than 40 px with its frame.
-  ASSERT_GT(GetSystemMetrics(SM_CXMINTRACK), 40 + 2 * GetSystemMetrics(SM_CXFIXEDFRAME));
+  ASSERT_GT(GetSystemMetrics(SM_CXMINTRACK), 40 * scale + 2 * GetSystemMetrics(SM_CXFIXEDFRAME));
   const forms::Size sizes[] = {{40, 30}, {134, 105}, {321, 242}};
   for (const forms::WindowFrame frame : {forms::WindowFrame{}, forms::WindowFrame{true, false}}) {
     window->SetFrame(frame);
     for (const forms::Size size : sizes) {
       window->SetClientSize(size);
       window->ShowAt(forms::Point{50, 50});
-      EXPECT_EQ(ClientOf(hwnd), std::pair(size.width, size.height))
-          << size.width << " x " << size.height << " asked, "
-          << (frame.dialog ? "dialog" : "single") << " frame";
+      const std::pair expected{size.width * scale, size.height * scale};
+      EXPECT_EQ(ClientOf(hwnd), expected) << size.width << " x " << size.height << " asked, "
+                                          << (frame.dialog ? "dialog" : "single") << " frame";
       window->Hide();
     }
+  }
+}
+
+TEST_F(Win32BackendTest, AWindowMovedToAnotherDensityTakesItsWholeFactorWhereTheSystemSays) {
+  // Wine has one density for every screen and never tells of a change: the message is the
+  // system's, as Windows sends it when the window reaches a screen of another density.
+  Sink sink;
+  auto window = backend.CreateWindow(sink);
+  const HWND hwnd = HandleOf(*window);
+  window->SetClientSize(forms::Size{134, 105});
+  window->ShowAt(forms::Point{40, 40});
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  const DWORD ex = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+  struct Case {
+    UINT dpi;
+    int scale;
+  };
+  for (const Case c : {Case{144, 2}, Case{192, 2}, Case{96, 1}}) {
+    // The rectangle the system suggests is the old one scaled by the ratio of the densities.
+    RECT suggested{300, 200, 300 + 134 * static_cast<LONG>(c.dpi) / 96,
+                   200 + 105 * static_cast<LONG>(c.dpi) / 96};
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT outer{0, 0, 134 * c.scale, 105 * c.scale};
+    AdjustWindowRectExForDpi(&outer, style, FALSE, ex, c.dpi);
+    RECT now{};
+    GetWindowRect(hwnd, &now);
+    EXPECT_EQ(std::pair(now.left, now.top), std::pair(suggested.left, suggested.top)) << c.dpi;
+    EXPECT_EQ(std::pair(now.right - now.left, now.bottom - now.top),
+              std::pair(outer.right - outer.left, outer.bottom - outer.top))
+        << c.dpi << " dpi";
+    sink.doubleClicks.clear();
+    SendMessageW(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(101, 61));
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(101, 61));
+    const std::vector<std::pair<int, int>> expected{{101 / c.scale, 61 / c.scale}};
+    EXPECT_EQ(sink.doubleClicks, expected) << c.dpi << " dpi";
   }
 }
 
