@@ -11,7 +11,7 @@ namespace blrwin {
 namespace {
 
 constexpr wchar_t kApplicationClass[] = L"BlatherbyApplication";
-// The TTimers' timers, one after another from here.
+// The TTimers' timers, one after another from here; below are the trays' (Win32Tray).
 constexpr UINT_PTR kFirstTimer = 0x100;
 
 }  // namespace
@@ -66,7 +66,11 @@ LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
   }
   switch (message) {
     case WM_TIMER:
-      if (wakeupArmed_ && w == timers_.front()) WakeupTimerFired();
+      if (wakeupArmed_ && w == timers_.front()) {
+        WakeupTimerFired();
+      } else {
+        for (Win32Tray* tray : std::vector<Win32Tray*>(trays_)) tray->OnTimer(w);
+      }
       return 0;  // a held timer that is not the wake-up has nothing to say
     case WM_QUERYENDSESSION:
       return TRUE;  // nothing of the program holds up the end of a session

@@ -1,11 +1,12 @@
 // The Win32 backend on the system's own windows, timers and message boxes, run under Wine on the
-// tests' private desktop. What the system seldom does (run out of timers) is made to happen by
-// pointing this executable's import slots for those calls at the tests' own for a while: the
-// product's code is as it ships.
+// tests' private desktop. What the system seldom does (run out of timers, have no notification
+// area yet) is made to happen by pointing this executable's import slots for those calls at the
+// tests' own for a while: the product's code is as it ships.
 //
 // The forms headers come first: the Windows headers define macros of some of their names.
 #include "forms/application.h"
 #include "forms/timer.h"
+#include "resources/resources.h"
 
 #include "win32/gdi_canvas.h"
 #include "win32/win32_backend.h"
@@ -27,6 +28,7 @@
 extern "C" {
 extern decltype(&SetTimer) __imp_SetTimer;
 extern decltype(&KillTimer) __imp_KillTimer;
+extern decltype(&Shell_NotifyIconA) __imp_Shell_NotifyIconA;
 }
 
 namespace {
@@ -322,6 +324,54 @@ TEST_F(Win32BackendTest, AWindowMovedToAnotherDensityTakesItsWholeFactorWhereThe
     const std::vector<std::pair<int, int>> expected{{101 / c.scale, 61 / c.scale}};
     EXPECT_EQ(sink.doubleClicks, expected) << c.dpi << " dpi";
   }
+}
+
+// The notification area's answers, scripted: how many adds fail before one takes.
+struct Shell {
+  static inline int failingAdds = 0;
+  static inline int adds = 0;
+  static BOOL WINAPI NotifyIcon(DWORD message, PNOTIFYICONDATAA) {
+    if (message != NIM_ADD) return TRUE;
+    ++adds;
+    return failingAdds-- > 0 ? FALSE : TRUE;
+  }
+  explicit Shell(int failing) {
+    failingAdds = failing;
+    adds = 0;
+  }
+  Replaced<decltype(&Shell_NotifyIconA)> slot{__imp_Shell_NotifyIconA, &NotifyIcon};
+};
+
+class PlacedSink final : public forms::TraySink {
+ public:
+  std::vector<bool> placed;
+  void NativeTrayMouse(forms::TrayAction) override {}
+  void NativeTrayPlaced(bool p) override {
+    if (placed.empty() || placed.back() != p) placed.push_back(p);
+  }
+  void NativeTrayMenuOpening() override {}
+  void NativeTrayMenuAt(forms::Point) override {}
+  void NativeTrayMenuChosen(const forms::TMenuItem&) override {}
+};
+
+TEST_F(Win32BackendTest, AnIconTheShellDidNotTakeIsAddedAgainUntilItTakesThenLeftAlone) {
+  // As at log-on, when the taskbar is there but does not answer yet.
+  Shell shell(2);
+  Timers timers;
+  PlacedSink sink;
+  auto tray = backend.CreateTray(sink);
+  tray->SetIcon(res::Find("ICON", "MAINICON")->bytes);
+  tray->SetTip("Blatherby");
+  tray->SetVisible(true);
+  EXPECT_EQ(sink.placed, std::vector<bool>{false});
+  PumpUntil(backend, [&] { return sink.placed.back(); });
+  EXPECT_EQ(sink.placed, (std::vector<bool>{false, true}));
+  EXPECT_EQ(Shell::adds, 3);
+  // The timer of the tries is the one timer set, and it is stopped once the icon is in.
+  ASSERT_EQ(timers.set.size(), 1u);
+  EXPECT_NE(std::find(timers.killed.begin(), timers.killed.end(),
+                      TimerCall{timers.set[0].window, timers.set[0].id, 0}),
+            timers.killed.end());
 }
 
 }  // namespace
