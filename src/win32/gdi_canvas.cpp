@@ -1,5 +1,7 @@
 #include "win32/gdi_canvas.h"
 
+#include <algorithm>
+
 #include "win32/handle.h"
 #include "win32/win32_backend.h"
 
@@ -11,15 +13,28 @@ COLORREF ToColorRef(forms::Color color) {
   return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
 }
 
+int ScaleForDpi(UINT dpi) {
+  const auto whole = (dpi + USER_DEFAULT_SCREEN_DPI / 2) / USER_DEFAULT_SCREEN_DPI;
+  return std::max(1, static_cast<int>(whole));
+}
+
+RECT GdiCanvas::OnDevice(const forms::Rect& r) const {
+  if (r.left <= 0 && r.top <= 0 && r.right() >= client_.width && r.bottom() >= client_.height)
+    return RECT{0, 0, std::max(device_.width, r.right() * scale_),
+                std::max(device_.height, r.bottom() * scale_)};
+  return RECT{r.left * scale_, r.top * scale_, r.right() * scale_, r.bottom() * scale_};
+}
+
 void GdiCanvas::SetClip(const forms::Rect& clip) {
+  const RECT r = OnDevice(clip);
   // The DC keeps a copy of the region.
-  const RegionHandle region(CreateRectRgn(clip.left, clip.top, clip.right(), clip.bottom()));
+  const RegionHandle region(CreateRectRgn(r.left, r.top, r.right, r.bottom));
   SelectClipRgn(dc_, region.get());
 }
 
 void GdiCanvas::FillRect(const forms::Rect& r, forms::Color c) {
   // ExtTextOut with an opaque rectangle fills without a brush to make and free.
-  const RECT rect{r.left, r.top, r.right(), r.bottom()};
+  const RECT rect = OnDevice(r);
   SetBkColor(dc_, ToColorRef(c));
   ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
 }
@@ -34,18 +49,21 @@ void GdiCanvas::DrawBitmap(forms::Point topLeft, const forms::Bitmap& bitmap) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc_, topLeft.x, topLeft.y, static_cast<DWORD>(bitmap.width),
-                    static_cast<DWORD>(bitmap.height), 0, 0, 0, static_cast<UINT>(bitmap.height),
-                    bitmap.pixels.data(), &info, DIB_RGB_COLORS);
+  // Each pixel a square block, never smoothed into its neighbours.
+  SetStretchBltMode(dc_, COLORONCOLOR);
+  StretchDIBits(dc_, topLeft.x * scale_, topLeft.y * scale_, bitmap.width * scale_,
+                bitmap.height * scale_, 0, 0, bitmap.width, bitmap.height, bitmap.pixels.data(),
+                &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 void GdiCanvas::DrawText(forms::Point topLeft, std::string_view text, const forms::TFont& font) {
   const std::wstring wide = Wide(text);
-  const Selection selected(dc_, backend_.Font(font));
+  const Selection selected(dc_, backend_.Font(font, scale_));
   SetBkMode(dc_, TRANSPARENT);
   SetTextColor(dc_, ToColorRef(font.Color));
   SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-  TextOutW(dc_, topLeft.x, topLeft.y, wide.c_str(), static_cast<int>(wide.size()));
+  TextOutW(dc_, topLeft.x * scale_, topLeft.y * scale_, wide.c_str(),
+           static_cast<int>(wide.size()));
 }
 
 }  // namespace blrwin

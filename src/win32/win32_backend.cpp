@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "win32/gdi_canvas.h"
 #include "win32/win32_menu.h"
 #include "win32/win32_tray.h"
 #include "win32/win32_window.h"
@@ -10,7 +11,8 @@ namespace blrwin {
 namespace {
 
 constexpr wchar_t kApplicationClass[] = L"BlatherbyApplication";
-constexpr UINT_PTR kWakeupTimer = 1;
+// The TTimers' timers, one after another from here; below are the trays' (Win32Tray).
+constexpr UINT_PTR kFirstTimer = 0x100;
 
 }  // namespace
 
@@ -42,9 +44,8 @@ Win32Backend::Win32Backend(HINSTANCE instance) : instance_(instance) {
   Win32Window::RegisterFormClass(*this);
 }
 
-Win32Backend::~Win32Backend() {
-  if (app_) KillTimer(app_.get(), kWakeupTimer);
-}
+// The timers go with the application window.
+Win32Backend::~Win32Backend() = default;
 
 LRESULT CALLBACK Win32Backend::ApplicationProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   return Dispatch<Win32Backend, &Win32Backend::app_, &Win32Backend::OnApplicationMessage>(
@@ -65,9 +66,12 @@ LRESULT Win32Backend::OnApplicationMessage(UINT message, WPARAM w, LPARAM l) {
   }
   switch (message) {
     case WM_TIMER:
-      if (w != kWakeupTimer) break;
-      WakeupTimerFired();
-      return 0;
+      if (wakeupArmed_ && w == timers_.front()) {
+        WakeupTimerFired();
+      } else {
+        for (Win32Tray* tray : std::vector<Win32Tray*>(trays_)) tray->OnTimer(w);
+      }
+      return 0;  // a held timer that is not the wake-up has nothing to say
     case WM_QUERYENDSESSION:
       return TRUE;  // nothing of the program holds up the end of a session
     case WM_ENDSESSION:
@@ -111,11 +115,12 @@ void Win32Backend::RemoveWindow(Win32Window* window) {
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
 }
 
-HFONT Win32Backend::Font(const forms::TFont& font) {
-  const auto key = std::make_tuple(font.Name, font.Height, font.Bold);
+HFONT Win32Backend::Font(const forms::TFont& font, int scale) {
+  const int height = std::max(1, font.Height) * scale;
+  const auto key = std::make_tuple(font.Name, height, font.Bold);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   LOGFONTW lf{};
-  lf.lfHeight = -std::max(1, font.Height);  // negative: the character height, without leading
+  lf.lfHeight = -height;  // negative: the character height, without leading
   lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
@@ -164,9 +169,12 @@ forms::Point Win32Backend::CursorPos() {
 
 forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view text) {
   const std::wstring wide = Wide(text);
+  // Measured as the windows draw it, in device pixels, and given in the form's own: rounded up,
+  // so that a label fitted to its text holds all of it at any scale.
+  const int scale = ScaleForDpi(GetDpiForSystem());
   const WindowDc screen(nullptr);
   const HDC dc = screen.get();
-  const Selection selected(dc, Font(font));
+  const Selection selected(dc, Font(font, scale));
   SIZE size{};
   GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   TEXTMETRICW metrics{};
@@ -175,23 +183,56 @@ forms::Size Win32Backend::TextExtent(const forms::TFont& font, std::string_view 
   ABC last{};
   if (!wide.empty() && GetCharABCWidthsW(dc, wide.back(), wide.back(), &last) && last.abcC < 0)
     size.cx -= last.abcC;
-  return forms::Size{static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+  const auto logical = [scale](LONG device) {
+    return static_cast<int>((std::max<LONG>(0, device) + scale - 1) / scale);
+  };
+  return forms::Size{logical(size.cx), logical(metrics.tmHeight)};
 }
 
 void Win32Backend::ShowMessage(std::string_view caption, std::string_view text) {
-  // Owned by the application window, so it has no taskbar button either.
-  MessageBoxW(app_.get(), Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
+  // In front of the program's windows, though the main window stays on top of the others and
+  // the box comes up where it is: owned by the active form, or else by the first one shown, as
+  // a window of its own is always above them; by the application window when none is shown,
+  // and on top of the others then too. Owned either way, so it has no taskbar button.
+  const HWND active = GetActiveWindow();
+  HWND owner = nullptr;
+  for (const Win32Window* window : windows_) {
+    const HWND hwnd = window->Handle();
+    if (!IsWindowVisible(hwnd)) continue;
+    if (hwnd == active || !owner) owner = hwnd;
+  }
+  MessageBoxW(owner ? owner : app_.get(), Wide(text).c_str(), Wide(caption).c_str(),
+              MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+bool Win32Backend::ReserveTimer() {
+  // Held, not running: it waits its longest until it carries the wake-up. The last one taken is
+  // the first given back.
+  const UINT_PTR id = kFirstTimer + timers_.size();
+  if (!SetTimer(app_.get(), id, USER_TIMER_MAXIMUM, nullptr)) return false;
+  timers_.push_back(id);
+  return true;
+}
+
+void Win32Backend::ReleaseTimer() {
+  if (timers_.empty()) return;
+  KillTimer(app_.get(), timers_.back());
+  timers_.pop_back();
+  if (timers_.empty()) wakeupArmed_ = false;
 }
 
 void Win32Backend::ArmWakeupTimer(std::optional<forms::Millis> delay) {
-  if (!delay) {
-    KillTimer(app_.get(), kWakeupTimer);
-    return;
-  }
-  // SetTimer's timers repeat: WakeupTimerFired stops it, or arms it again.
+  wakeupArmed_ = false;
+  // Only a running TTimer falls due, and it holds a timer.
+  if (timers_.empty()) return;
+  // SetTimer's timers repeat: WakeupTimerFired stops it, or arms it again. Stopped, it is held
+  // again at its longest.
   const auto ms =
-      std::clamp<forms::Millis::rep>(delay->count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
-  SetTimer(app_.get(), kWakeupTimer, static_cast<UINT>(ms), nullptr);
+      delay ? std::clamp<forms::Millis::rep>(delay->count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM)
+            : forms::Millis::rep{USER_TIMER_MAXIMUM};
+  // A new time for a timer the window holds: no new one is asked of the system.
+  const bool set = SetTimer(app_.get(), timers_.front(), static_cast<UINT>(ms), nullptr) != 0;
+  wakeupArmed_ = set && delay.has_value();
 }
 
 void Win32Backend::ProcessEventsUntil(const std::function<bool()>& done) {

@@ -1,6 +1,6 @@
 // The forms layer's Backend on Win32: top-level windows painted with GDI, the popup menu with
-// TrackPopupMenu, the notification-area icon with Shell_NotifyIconA, the clock's wake-up with
-// SetTimer, the message loop, message boxes, and the end of the session.
+// TrackPopupMenu, the notification-area icon with Shell_NotifyIconA, the timers and the clock's
+// wake-up with SetTimer, the message loop, message boxes, and the end of the session.
 #pragma once
 
 #include <map>
@@ -32,6 +32,9 @@ class Win32Backend final : public forms::DesktopBackend {
   forms::Point CursorPos() override;
   forms::Size TextExtent(const forms::TFont& font, std::string_view text) override;
   void ShowMessage(std::string_view caption, std::string_view text) override;
+  // Each TTimer holds a system timer of its own from SetTimer, as long as it runs.
+  bool ReserveTimer() override;
+  void ReleaseTimer() override;
   void ProcessEventsUntil(const std::function<bool()>& done) override;
 
   HINSTANCE Instance() const { return instance_; }
@@ -40,8 +43,9 @@ class Win32Backend final : public forms::DesktopBackend {
   HWND ApplicationWindow() const { return app_.get(); }
   // Gives the application window the tool-window style, or takes it away again.
   void SetToolWindow(bool tool);
-  // The font of that description, made once and kept until the backend goes.
-  HFONT Font(const forms::TFont& font);
+  // The font of that description at a scale (ScaleForDpi), made once and kept until the
+  // backend goes.
+  HFONT Font(const forms::TFont& font, int scale);
   // Whether the window belongs to this program.
   bool Ours(HWND hwnd) const;
 
@@ -59,6 +63,10 @@ class Win32Backend final : public forms::DesktopBackend {
   HINSTANCE instance_;
   OwnWindowHandle app_;
   UINT taskbarCreated_ = 0;
+  // The ids of the timers held for TTimers, in the order they were taken. The wake-up is the
+  // first of them, so that it never needs a timer of its own.
+  std::vector<UINT_PTR> timers_;
+  bool wakeupArmed_ = false;
   std::vector<Win32Tray*> trays_;
   std::vector<Win32Window*> windows_;  // in the order they were made
   std::map<std::tuple<std::string, int, bool>, FontHandle> fonts_;

@@ -53,8 +53,15 @@ Win32Tray::~Win32Tray() {
 }
 
 void Win32Tray::SetIcon(std::span<const std::byte> icoFile) {
-  IconHandle icon =
-      IconFromIco(icoFile, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  // The file is the executable's own icon, which the shell's call scales to the size the
+  // notification area has at its dpi, down from the larger image; the file is read only when
+  // that fails.
+  HICON metric = nullptr;
+  IconHandle icon;
+  if (LoadIconMetric(backend_.Instance(), L"MAINICON", LIM_SMALL, &metric) == S_OK)
+    icon.reset(metric);
+  else
+    icon = IconFromIco(icoFile, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
   data_.hIcon = icon.get();
   if (added_) Shell_NotifyIconA(NIM_MODIFY, &data_);
   // The shell has its own copy now: the one it showed before may go.
@@ -72,7 +79,10 @@ void Win32Tray::SetVisible(bool visible) {
   visible_ = visible;
   if (visible) {
     Add();
-  } else if (added_) {
+    return;
+  }
+  StopRetrying();
+  if (added_) {
     Shell_NotifyIconA(NIM_DELETE, &data_);
     added_ = false;
   }
@@ -80,9 +90,27 @@ void Win32Tray::SetVisible(bool visible) {
 
 void Win32Tray::Add() {
   if (added_) Shell_NotifyIconA(NIM_DELETE, &data_);
-  // Fails while there is no taskbar; TaskbarCreated comes when there is one.
   added_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+  if (added_) {
+    StopRetrying();
+  } else if (!retrying_) {
+    // Fails while there is no taskbar, and also while one that has started (TaskbarCreated
+    // came) does not answer yet, as at log-on: tried again until it takes.
+    retrying_ = SetTimer(backend_.ApplicationWindow(), RetryTimer(), kRetryMs, nullptr) != 0;
+  }
   sink_.NativeTrayPlaced(added_);
+}
+
+void Win32Tray::OnTimer(UINT_PTR id) {
+  if (id != RetryTimer() || !retrying_) return;
+  if (!visible_) return StopRetrying();
+  Add();
+}
+
+void Win32Tray::StopRetrying() {
+  if (!retrying_) return;
+  KillTimer(backend_.ApplicationWindow(), RetryTimer());
+  retrying_ = false;
 }
 
 void Win32Tray::AddAgain() {

@@ -1,5 +1,6 @@
 // The notification-area icon through Shell_NotifyIconA: the icon with its tip, presses told to
-// the forms layer, and the icon added again when the taskbar starts again.
+// the forms layer, and the icon added again when the taskbar starts again or, after an add that
+// failed, until one takes.
 #pragma once
 
 #include "forms/backend.h"
@@ -17,6 +18,8 @@ class Win32Tray final : public forms::NativeTray {
  public:
   // What the shell sends the application window about the icon: its id, then the mouse message.
   static constexpr UINT kCallbackMessage = WM_APP + 1;
+  // How long a failed add waits before it is tried again.
+  static constexpr UINT kRetryMs = 2000;
 
   Win32Tray(Win32Backend& backend, forms::TraySink& sink);
   ~Win32Tray() override;
@@ -31,9 +34,14 @@ class Win32Tray final : public forms::NativeTray {
   void OnCallback(UINT mouseMessage);
   // The taskbar started (again) and holds none of the icons it had.
   void AddAgain();
+  // A timer of the application window fired; the tray's own tries the add again.
+  void OnTimer(UINT_PTR id);
 
  private:
   void Add();
+  // The timer of the tries after a failed add: the application window's, one per icon.
+  UINT_PTR RetryTimer() const { return 0x40 + data_.uID; }
+  void StopRetrying();
 
   Win32Backend& backend_;
   forms::TraySink& sink_;
@@ -41,6 +49,7 @@ class Win32Tray final : public forms::NativeTray {
   IconHandle icon_;
   bool visible_ = false;
   bool added_ = false;
+  bool retrying_ = false;
 };
 
 }  // namespace blrwin

@@ -11,11 +11,6 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"BlatherbyForm";
 
-forms::Point At(LPARAM l) {
-  // Signed: with the mouse captured, a release beside the window comes with negative points.
-  return forms::Point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
-}
-
 std::optional<forms::TMouseButton> ButtonOf(UINT message) {
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -59,6 +54,8 @@ Win32Window::Win32Window(Win32Backend& backend, forms::WindowSink& sink)
   // Owned by the application window: an owned window has no taskbar button of its own.
   CreateWindowExW(0, kFormClass, L"", WS_OVERLAPPED | WS_CAPTION, CW_USEDEFAULT, CW_USEDEFAULT, 0,
                   0, backend_.ApplicationWindow(), nullptr, backend_.Instance(), this);
+  if (const UINT dpi = hwnd_ ? GetDpiForWindow(hwnd_.get()) : 0) dpi_ = dpi;
+  scale_ = ScaleForDpi(dpi_);
   backend_.AddWindow(this);
 }
 
@@ -77,24 +74,37 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
+    case WM_GETMINMAXINFO:
+      // The size the form asked for, however small: the system would widen a window narrower
+      // than its minimum (SM_CXMINTRACK), which a large caption font makes wider than the form.
+      if (client_.width > 0 && client_.height > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        const SIZE outer = OuterFor(client_);
+        info->ptMinTrackSize = info->ptMaxTrackSize = POINT{outer.cx, outer.cy};
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED:
+      DpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       // Held, so that a release beside the window is seen there, not lost.
       if (captured_++ == 0) SetCapture(hwnd_.get());
-      sink_.NativeMouseDown(*ButtonOf(message), At(l));
+      sink_.NativeMouseDown(*ButtonOf(message), FromDevice(l));
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
       if (captured_ > 0 && --captured_ == 0) ReleaseCapture();
-      sink_.NativeMouseUp(*ButtonOf(message), At(l));
+      sink_.NativeMouseUp(*ButtonOf(message), FromDevice(l));
       return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
       if (captured_++ == 0) SetCapture(hwnd_.get());
-      sink_.NativeDoubleClick(*ButtonOf(message), At(l));
+      sink_.NativeDoubleClick(*ButtonOf(message), FromDevice(l));
       return 0;
     case WM_CAPTURECHANGED:
       captured_ = 0;
@@ -125,19 +135,41 @@ LRESULT Win32Window::OnMessage(UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(hwnd_.get(), message, w, l);
 }
 
+forms::Point Win32Window::FromDevice(LPARAM l) const {
+  // Signed: with the mouse captured, a release beside the window comes with negative points.
+  const int x = static_cast<short>(LOWORD(l)), y = static_cast<short>(HIWORD(l));
+  return forms::Point{forms::FloorDiv(x, scale_), forms::FloorDiv(y, scale_)};
+}
+
 void Win32Window::Paint() {
   const PaintDc dc(hwnd_.get());
+  // All of the client area, which may be more than the form asked for.
+  RECT area{};
+  GetClientRect(hwnd_.get(), &area);
+  const forms::Size device{std::max(1, static_cast<int>(area.right)),
+                           std::max(1, static_cast<int>(area.bottom))};
   // Painted off the screen and put there whole, so no half-drawn picture is ever seen.
   const MemoryDc memory(CreateCompatibleDC(dc.get()));
-  const BitmapHandle buffer(
-      CreateCompatibleBitmap(dc.get(), std::max(1, client_.width), std::max(1, client_.height)));
+  const BitmapHandle buffer(CreateCompatibleBitmap(dc.get(), device.width, device.height));
   const Selection selected(memory.get(), buffer.get());
   {
-    GdiCanvas canvas(backend_, memory.get());
+    GdiCanvas canvas(backend_, memory.get(), scale_, client_, device);
     sink_.NativePaint(canvas);
   }
   SelectClipRgn(memory.get(), nullptr);
-  BitBlt(dc.get(), 0, 0, client_.width, client_.height, memory.get(), 0, 0, SRCCOPY);
+  BitBlt(dc.get(), 0, 0, device.width, device.height, memory.get(), 0, 0, SRCCOPY);
+}
+
+void Win32Window::DpiChanged(UINT dpi, const RECT& suggested) {
+  // Moved to a screen of another density, or the density changed: the window keeps the place
+  // the system suggests and takes the size of the new whole-number scale, which the suggested
+  // one (scaled by the ratio of the dpis) is not.
+  dpi_ = dpi;
+  scale_ = ScaleForDpi(dpi_);
+  const SIZE outer = OuterFor(client_);
+  SetWindowPos(hwnd_.get(), nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(hwnd_.get(), nullptr, FALSE);
 }
 
 void Win32Window::SetCaption(std::string_view caption) {
@@ -157,12 +189,17 @@ void Win32Window::ApplyFrame() {
   SetClientSize(client_);
 }
 
+SIZE Win32Window::OuterFor(forms::Size client) const {
+  RECT r{0, 0, client.width * scale_, client.height * scale_};
+  AdjustWindowRectExForDpi(&r, static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_EXSTYLE)), dpi_);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 void Win32Window::SetClientSize(forms::Size size) {
   client_ = size;
-  RECT r{0, 0, size.width, size.height};
-  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(hwnd_.get(), GWL_EXSTYLE)));
-  SetWindowPos(hwnd_.get(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+  const SIZE outer = OuterFor(size);
+  SetWindowPos(hwnd_.get(), nullptr, 0, 0, outer.cx, outer.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -264,7 +301,7 @@ void Win32Window::RepaintNow() {
 }
 
 forms::Point Win32Window::ClientToScreen(forms::Point client) {
-  POINT p{client.x, client.y};
+  POINT p{client.x * scale_, client.y * scale_};
   ::ClientToScreen(hwnd_.get(), &p);
   return forms::Point{p.x, p.y};
 }

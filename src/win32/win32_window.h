@@ -1,5 +1,6 @@
 // One form's real top-level window: owned by the application window, painted with GDI from the
-// form's canvas, and reporting its input, close requests and activation back to the form.
+// form's canvas at the whole-number scale of its dpi, and reporting its input (in the form's
+// own pixels), close requests and activation back to the form. Screen points are the system's.
 #pragma once
 
 #include <string>
@@ -41,6 +42,10 @@ class Win32Window final : public forms::NativeWindow {
   LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
   void Paint();
   void Map();
+  // The size of the window around a client area of the form's pixels, at the window's dpi.
+  SIZE OuterFor(forms::Size client) const;
+  forms::Point FromDevice(LPARAM l) const;
+  void DpiChanged(UINT dpi, const RECT& suggested);
   // The style and extended style of the frame; the extended one keeps the stacking.
   void ApplyFrame();
   void ApplyStacking(bool onTop);
@@ -51,7 +56,9 @@ class Win32Window final : public forms::NativeWindow {
   WindowHandle tooltip_;  // owned by the window, so it goes first
   std::wstring tip_;
   forms::WindowFrame frame_;
-  forms::Size client_;
+  forms::Size client_;  // in the form's pixels
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  int scale_ = 1;  // device pixels to one of the form's
   bool onTop_ = false;
   bool skipTaskbar_ = false;
   bool holdActivation_ = false;

@@ -69,6 +69,12 @@ class Prefix:
         self.stop_server()
         return time.monotonic() - t0
 
+    def set_dword(self, key, name, value):
+        """Writes a REG_DWORD of the prefix's registry, where the next program reads it."""
+        self._quiet(
+            [self.wine64, "reg", "add", key, "/v", name, "/t", "REG_DWORD", "/d", str(value), "/f"]
+        )
+
     def _quiet(self, argv, timeout=60):
         subprocess.run(
             argv,
@@ -91,10 +97,11 @@ class Prefix:
         )
         return r.stdout
 
-    def call(self, argv, timeout=120):
-        """Runs a program of the prefix's with this process's output; returns its status."""
+    def call(self, argv, timeout=120, env=None):
+        """Runs a program of the prefix's with this process's output, in the environment given
+        (by default the prefix's without a display); returns its status."""
         return subprocess.run(
-            [self.wine64, *argv], env=self._quiet_env(), timeout=timeout
+            [self.wine64, *argv], env=env or self._quiet_env(), timeout=timeout
         ).returncode
 
     @contextlib.contextmanager

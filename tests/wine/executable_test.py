@@ -1,13 +1,15 @@
 """The Windows executable as the build makes it: one 64-bit GUI program that needs no DLL but the
 system's, marked for ASLR and DEP, that plays through winmm's PlaySoundA, and that holds every
-file of resources/ in US English as the system's resource calls find them, with its version and
-icon. Read with a small PE reader of its own, apart from the program's resource table."""
+file of resources/ in US English as the system's resource calls find them, with its version,
+icon and manifest. Read with a small PE reader of its own, apart from the program's resource
+table."""
 
 import glob
 import os
 import struct
 import sys
 import unittest
+import xml.etree.ElementTree as ET
 
 EXE = RESOURCES = VERSION = None
 
@@ -23,7 +25,20 @@ SYSTEM_DLLS = {
     "USER32.DLL",
     "WINMM.DLL",
 }
-RT_ICON, RT_BITMAP, RT_GROUP_ICON, RT_VERSION = 3, 2, 14, 16
+RT_ICON, RT_BITMAP, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 2, 14, 16, 24
+# The manifest the system reads as it creates the process: CREATEPROCESS_MANIFEST_RESOURCE_ID.
+PROCESS_MANIFEST = 1
+# The namespaces of the manifest's parts, as the system knows them.
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+# The common controls of version 6, by the identity every program names them with.
+COMMON_CONTROLS = {
+    "type": "win32",
+    "name": "Microsoft.Windows.Common-Controls",
+    "version": "6.0.0.0",
+    "publicKeyToken": "6595b64144ccf1df",
+}
 EN_US = 1033
 # IMAGE_FILE_MACHINE_AMD64, the PE32+ optional header, IMAGE_SUBSYSTEM_WINDOWS_GUI, and the
 # DllCharacteristics HIGH_ENTROPY_VA, DYNAMIC_BASE and NX_COMPAT.
@@ -220,6 +235,34 @@ class Executable(unittest.TestCase):
             ("OriginalFilename", "blatherby.exe"),
         ):
             self.assertEqual(strings.get(key), value, f"{key} in {strings}")
+
+    def test_manifest_asks_for_per_monitor_v2_and_common_controls_6(self):
+        manifests = self.of_type(RT_MANIFEST)
+        self.assertEqual(
+            list(manifests), [PROCESS_MANIFEST], f"expected one manifest, id 1; saw {manifests}"
+        )
+        root = ET.fromstring(manifests[PROCESS_MANIFEST][1])
+        # What Windows 10 1703 and later read first, then what Windows 8.1 reads, then Vista's.
+        awareness = root.findtext(f".//{WINDOWS_SETTINGS_2016}dpiAwareness", "")
+        self.assertEqual(
+            [a.strip() for a in awareness.split(",")][:1],
+            ["PerMonitorV2"],
+            f"expected dpiAwareness PerMonitorV2 first; saw {awareness!r}",
+        )
+        self.assertEqual(
+            root.findtext(f".//{WINDOWS_SETTINGS_2005}dpiAware", "").strip(), "true/pm"
+        )
+        dependencies = [
+            e.attrib
+            for e in root.iter(f"{ASM_V1}assemblyIdentity")
+            if e.attrib.get("name") == COMMON_CONTROLS["name"]
+        ]
+        self.assertEqual(len(dependencies), 1, f"expected the common controls once; {dependencies}")
+        self.assertEqual(
+            {k: dependencies[0].get(k) for k in COMMON_CONTROLS},
+            COMMON_CONTROLS,
+            "expected the common controls of version 6",
+        )
 
 
 if __name__ == "__main__":
