@@ -53,6 +53,22 @@ class Scaled(Scenario):
             f"expected the {what}'s {ow} x {oh} frame centred at {centre}; saw ({ox}, {oy})",
         )
 
+    def assert_double_clicks_count_by_the_scaled_frame(self, w, first):
+        picture = self.cast_of(first).picture
+        fx, _, _, _ = cat.FRAME[picture]
+        _, py = self.picture_point(picture)
+        left = fx * self.scale
+        # The last device pixel left of the frame belongs to the black outside it.
+        self.program.move_to_client(w, left - 1, py * self.scale)
+        since = self.mark()
+        self.program.double_click()
+        self.expect_silence(since, 1.5, f"after a double-click one device pixel left of {picture}")
+        self.program.move_to_client(w, left, py * self.scale)
+        clip, shot = self.plays_clip(
+            self.program.double_click, f"a double-click on {picture}'s scaled left edge"
+        )
+        self.assert_cast_picture(shot, w, clip, "after a double-click on the edge")
+
 
 class WholeScale:
     """What a scale of 2 must show, on each of the ways to ask for it below."""
@@ -130,20 +146,7 @@ class ByXftDpi(WholeScale, Scaled):
 
     def test_a_double_click_counts_by_the_scaled_frame(self):
         w, _, first = self.start_program()
-        picture = self.cast_of(first).picture
-        fx, fy, fw, fh = cat.FRAME[picture]
-        _, py = self.picture_point(picture)
-        left = fx * self.scale
-        # The last device pixel left of the frame belongs to the black outside it.
-        self.program.move_to_client(w, left - 1, py * self.scale)
-        since = self.mark()
-        self.program.double_click()
-        self.expect_silence(since, 1.5, f"after a double-click one device pixel left of {picture}")
-        self.program.move_to_client(w, left, py * self.scale)
-        clip, shot = self.plays_clip(
-            self.program.double_click, f"a double-click on {picture}'s scaled left edge"
-        )
-        self.assert_cast_picture(shot, w, clip, "after a double-click on the edge")
+        self.assert_double_clicks_count_by_the_scaled_frame(w, first)
 
 
 class ByScaleFactor(WholeScale, Scaled):

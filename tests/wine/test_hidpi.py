@@ -70,20 +70,7 @@ class At200(LogPixels, WineScenario, linux.Scaled):
         self.assert_scaled_and_centred(w, cat.CLIENT, "main window")
         self.assert_cast_picture(shot, w, first, "at start-up")
 
-        picture = self.cast_of(first).picture
-        fx, _, _, _ = cat.FRAME[picture]
-        _, py = self.picture_point(picture)
-        left = fx * self.scale
-        # The last device pixel left of the frame belongs to the black outside it.
-        self.program.move_to_client(w, left - 1, py * self.scale)
-        since = self.mark()
-        self.program.double_click()
-        self.expect_silence(since, 1.5, f"after a double-click one device pixel left of {picture}")
-        self.program.move_to_client(w, left, py * self.scale)
-        clip, shot = self.plays_clip(
-            self.program.double_click, f"a double-click on {picture}'s scaled left edge"
-        )
-        self.assert_cast_picture(shot, w, clip, "after a double-click on the edge")
+        self.assert_double_clicks_count_by_the_scaled_frame(w, first)
 
         menu = self.open_menu_with_key(w)
         x, y, mw, _ = self.program.client_rect(menu)
