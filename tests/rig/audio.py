@@ -200,6 +200,10 @@ def best_lag(x, ref):
 # burst of the player's still does.
 PIECE = RATE // 20
 SLIP = RATE * 15 // 1000
+# A piece laid across a seam fits about as well as its larger side: under this its best fit is
+# a chance one. One that fits worse than half of it would is not the clip there at all.
+SEAM_SCORE = 0.9
+CLIP_SCORE = 0.5**0.5
 
 
 class Track:
@@ -214,14 +218,29 @@ class Track:
         """The pieces' correlations, weighted by their energy."""
         return float(np.dot(self.scores, self.weights) / max(np.sum(self.weights), 1e-12))
 
+    def placed_lags(self):
+        """The lags, where a piece that fits nowhere well takes the lag of the piece before it: it
+        lies across a seam (a missed cycle, a cut), so its own best fit is placed by chance, and
+        up to the seam it plays where the piece before it did."""
+        lags = self.lags.copy()
+        good = np.flatnonzero(self.scores >= SEAM_SCORE)
+        for i in np.flatnonzero(self.scores < SEAM_SCORE):
+            before, later = good[good < i], good[good > i]
+            if len(before) or len(later):
+                lags[i] = lags[before[-1]] if len(before) else lags[later[0]]
+        return lags
+
     def steps(self):
-        return np.diff(self.lags) if len(self.lags) > 1 else np.zeros(0)
+        lags = self.placed_lags()
+        return np.diff(lags) if len(lags) > 1 else np.zeros(0)
 
     def slips(self, least=RATE // 500):
         """The total of the lag's jumps of at least `least` samples forward (the clip came out
-        later: a missed cycle), and backward (part of it never came out)."""
+        later: a missed cycle), and backward (part of it never came out), with each piece of which
+        not even half is the clip (noise in its place) counted as never played."""
         st = self.steps()
-        return int(st[st >= least].sum()), int(-st[st <= -least].sum())
+        foreign = int(np.sum(self.scores < CLIP_SCORE)) * PIECE
+        return int(st[st >= least].sum()), int(-st[st <= -least].sum()) + foreign
 
     def drift(self, least=RATE // 500):
         """How far the lag slid between the first piece and the last, jumps left out."""
@@ -356,7 +375,8 @@ class Library:
             t = self[name]
             tr = track(x, start, t.body, 0.05 * float(np.max(np.abs(t.body))))
             if len(tr.lags) and tr.score > best[1]:
-                first, last = int(tr.lags[0]), int(tr.lags[-1])
+                lags = tr.placed_lags()
+                first, last = int(lags[0]), int(lags[-1])
                 best = (name, tr.score, start + first, last - first, *tr.slips())
         return best
 

@@ -59,6 +59,7 @@ def analyse(recorder, clip, call_ns, return_ns):
     if len(tr.lags) == 0:
         raise RuntimeError(f"{clip.name}: silent")
     later, lost = tr.slips()
+    lags = tr.placed_lags()
     # The recorder's own stream can miss a cycle on a loaded machine: the recording then lacks a
     # stretch, which looks like a cut, and what follows carries a later offset against the clock.
     try:
@@ -70,7 +71,7 @@ def analyse(recorder, clip, call_ns, return_ns):
     dropped = max(0, round(dropped * RATE))
     # Lag estimates of pieces wobble by a sample or two.
     lost = max(0, lost - dropped - RATE // 1000)
-    first, last = int(tr.lags[0]), int(tr.lags[-1])
+    first, last = int(lags[0]), int(lags[-1])
     start_ns = t0 + (base + first) * _NS // RATE
     # Its last sample is heard as much later as the server let it slip.
     end_ns = start_ns + round(clip.seconds * 1e9) + (last - first) * _NS // RATE
@@ -91,10 +92,17 @@ def analyse(recorder, clip, call_ns, return_ns):
     bad = 0
     for i in range(0, len(ref) - _WINDOW + 1, _WINDOW):
         p = max(0, int(np.searchsorted(tr.offsets, i, side="right")) - 1)
-        at = base + int(tr.lags[p]) + i
         want = np.sqrt(np.mean(ref[i : i + _WINDOW] ** 2))
-        got = np.sqrt(np.mean(samples[max(0, at) : at + _WINDOW] ** 2)) if at >= 0 else 0.0
-        if want > floor and not 0.5 * want <= got <= 2 * want + floor:
+        if want <= floor:
+            continue
+        # A seam between two pieces (or in a piece) leaves the window where the piece before it
+        # was, or where the next one is.
+        fits = False
+        for lag in {int(lags[p]), int(lags[min(p + 1, len(lags) - 1)])}:
+            at = base + lag + i
+            got = np.sqrt(np.mean(samples[max(0, at) : at + _WINDOW] ** 2)) if at >= 0 else 0.0
+            fits = fits or 0.5 * want <= got <= 2 * want + floor
+        if not fits:
             bad += 1
     tail_at = base + last + len(ref)
     tail = samples[tail_at : tail_at + int(TAIL * RATE)]
