@@ -1,23 +1,32 @@
 #include "qt/app_icon.h"
 
+#include <xcb/xcb.h>
+
 #include <QImage>
 #include <QPixmap>
 #include <cstdint>
 #include <span>
 
-// The icon's images, decoded when the program was built (src/qt/icon_pixels.cpp).
+// The icon's images, decoded when the program was built (src/qt/icon_pixels.cpp), one after
+// another as _NET_WM_ICON lays them out: width, height, then that many ARGB pixels.
 extern "C" {
 extern const std::uint32_t blr_app_icon[];
 extern const std::uint32_t blr_app_icon_end[];
 }
 
 namespace blrqt {
+namespace {
+
+std::span<const std::uint32_t> Cardinals() {
+  return {blr_app_icon, blr_app_icon_end};
+}
+
+}  // namespace
 
 QIcon AppIcon() {
-  // The images are the executable's own bytes: nothing is decoded, copied or converted, not here
-  // and not when Qt writes a window's _NET_WM_ICON, which takes this very format.
+  // The images are the executable's own bytes: nothing is decoded, copied or converted.
   QIcon icon;
-  std::span<const std::uint32_t> rest(blr_app_icon, blr_app_icon_end);
+  std::span<const std::uint32_t> rest = Cardinals();
   while (rest.size() >= 2) {
     const std::uint32_t width = rest[0], height = rest[1];
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
@@ -29,6 +38,14 @@ QIcon AppIcon() {
     rest = rest.subspan(2 + pixels);
   }
   return icon;
+}
+
+void SetWindowIcon(x11::WindowId window) {
+  xcb_connection_t* c = x11::Connection();
+  if (!c || !window) return;
+  const std::span<const std::uint32_t> data = Cardinals();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x11::InternAtom("_NET_WM_ICON"),
+                      XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(data.size()), data.data());
 }
 
 }  // namespace blrqt

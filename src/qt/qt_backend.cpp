@@ -71,8 +71,6 @@ void PrepareEnvironment() {
 }
 
 QtBackend::QtBackend() {
-  // Every window, the about box and message boxes too, for task switchers and frames.
-  QApplication::setWindowIcon(AppIcon());
   x11::TrackButtons();
   wakeup_.setSingleShot(true);
   wakeup_.setTimerType(Qt::PreciseTimer);
@@ -221,6 +219,7 @@ void QtBackend::ShowMessage(std::string_view caption, std::string_view text) {
   if (skipTaskbar_ && x11::Available()) {
     x11::SetStateProperty(box.winId(), x11::kSkipTaskbar | x11::kSkipPager, 0);
   }
+  if (x11::Available()) SetWindowIcon(box.winId());
   box.exec();
 }
 

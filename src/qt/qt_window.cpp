@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app_id.h"
+#include "qt/app_icon.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
@@ -199,7 +200,10 @@ x11::WindowId QtWindow::Prepare() {
   const bool fresh = !widget_->testAttribute(Qt::WA_WState_Created);
   const x11::WindowId id = widget_->winId();
   // The class is what the desktop entry's StartupWMClass names.
-  if (fresh) x11::SetWmClass(id, "blatherby", blr::kAppId);
+  if (fresh) {
+    x11::SetWmClass(id, "blatherby", blr::kAppId);
+    SetWindowIcon(id);
+  }
   x11::SetMotifHints(id, frame_.captionButtons);
   return id;
 }
