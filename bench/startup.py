@@ -146,12 +146,15 @@ def mappings(pid):
 
 
 def settle_pages(path):
-    """Writes back a file just built: until the kernel does (minutes later), smaps counts its
-    mapped pages, dirty in the page cache, as the program's Private_Dirty."""
+    """Writes back a file just built and drops it from the page cache, so that the runs read it
+    as they would read an installed program. Until the kernel writes it back (minutes later),
+    smaps counts its mapped pages, dirty in the page cache, as the program's Private_Dirty; and
+    the linker's writes leave it in large folios, which a fault maps whole, adding to its RSS."""
     if os.path.dirname(path):
         fd = os.open(path, os.O_RDONLY)
         try:
             os.fsync(fd)
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
         finally:
             os.close(fd)
 
