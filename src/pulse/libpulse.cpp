@@ -1,5 +1,6 @@
 #include "pulse/libpulse.h"
 
+#include "pulse/libpulse_opener.h"
 #include "pulse/shared_library.h"
 
 namespace pulse {
@@ -18,6 +19,10 @@ const LibPulse* OpenLibPulse() {
     return complete ? &calls : nullptr;
   }();
   return opened;
+}
+
+void OpenLibPulseNow() {
+  OpenLibPulse();
 }
 
 }  // namespace pulse

@@ -1,6 +1,6 @@
-// libpulse, opened when the first clip plays: loaded as the program started, with libsndfile and
-// the codecs it brings along, it held the window back by several milliseconds. The audio output
-// makes every call through this table.
+// libpulse, opened after the program has started rather than as it is loaded: with libsndfile
+// and the codecs it brings along, it held the window back by several milliseconds. The audio
+// output makes every call through this table.
 #pragma once
 
 #include <pulse/pulseaudio.h>
