@@ -1,5 +1,6 @@
 #include "forms/bitmap.h"
 
+#include <array>
 #include <cstdint>
 
 #include "resources/bytes.h"
@@ -39,27 +40,38 @@ std::optional<Bitmap> DecodeDib(std::span<const std::byte> bytes) {
   if (dataAt > bytes.size() || (bytes.size() - dataAt) / stride < static_cast<std::size_t>(height))
     return std::nullopt;
 
+  // The colour table's entries that lie inside the bytes, read once; a pixel that names one past
+  // them (or past the table) makes the file unreadable.
+  std::array<Color, 256> palette{};
+  std::size_t readable = 0;
+  for (; readable < paletteCount; ++readable) {
+    auto entry = LittleEndianAt<3>(bytes, paletteAt + readable * 4);
+    if (!entry) break;
+    palette[readable] = *entry & 0xFFFFFF;
+  }
+
   Bitmap bmp;
   bmp.width = width;
   bmp.height = height;
   bmp.bitsPerPixel = static_cast<int>(*bpp);
   bmp.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    const std::size_t row =
-        dataAt + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y);
-    for (int x = 0; x < width; ++x) {
-      Color c = 0;
+    // Inside the bytes, by the row check above.
+    const std::span<const std::byte> row = bytes.subspan(
+        dataAt + stride * static_cast<std::size_t>(bottomUp ? height - 1 - y : y), stride);
+    const std::span<Color> out =
+        std::span(bmp.pixels)
+            .subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                     static_cast<std::size_t>(width));
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
       if (*bpp == 24) {
-        // B, G, R in memory order; the row check above keeps the pixel inside the bytes.
-        c = *LittleEndianAt<3>(bytes, row + static_cast<std::size_t>(x) * 3);
+        // B, G, R in memory order.
+        out[x] = res::LittleEndian(row.subspan(x * 3).first<3>());
       } else {
-        const std::uint32_t index = *LittleEndianAt<1>(bytes, row + static_cast<std::size_t>(x));
-        if (index >= paletteCount) return std::nullopt;
-        auto entry = LittleEndianAt<3>(bytes, paletteAt + index * 4);
-        if (!entry) return std::nullopt;
-        c = *entry;
+        const auto index = std::to_integer<std::size_t>(row[x]);
+        if (index >= readable) return std::nullopt;
+        out[x] = palette[index];
       }
-      bmp.pixels[static_cast<std::size_t>(y * width + x)] = c & 0xFFFFFF;
     }
   }
   return bmp;

@@ -22,6 +22,14 @@ void TImage::Paint(Canvas& canvas) {
 void TLabel::setCaption(std::string text) {
   if (text == caption_) return;
   caption_ = std::move(text);
+  if (Owner().ShownBefore()) Fit();
+}
+
+void TLabel::FormShowing() {
+  Fit();
+}
+
+void TLabel::Fit() {
   if (!AutoSize) return;
   const Size extent = Owner().App().Native().TextExtent(Font, caption_);
   Width = extent.width;

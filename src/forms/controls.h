@@ -26,6 +26,11 @@ class TControl : public TComponent {
   TForm& Owner() const { return owner_; }
   virtual void Paint(Canvas& canvas) = 0;
 
+ protected:
+  friend class TForm;
+  // The form is about to show for the first time.
+  virtual void FormShowing() {}
+
  private:
   TForm& owner_;
 };
@@ -48,13 +53,18 @@ class TLabel : public TControl {
   TFont Font;
   forms::Color Color = clInfoBk;
   bool Transparent = false;
-  // The box fits its text; kept when false.
+  // The box fits its text; kept when false. Until its form first shows it waits, so that a form
+  // that is made but not shown measures no text and needs no font.
   bool AutoSize = true;
   // Moves the box so that its middle stays at this x when the text's width changes.
   std::optional<int> CentreX;
   void Paint(Canvas& canvas) override;
 
+ protected:
+  void FormShowing() override;
+
  private:
+  void Fit();
   std::string caption_;
 };
 

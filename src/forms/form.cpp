@@ -49,6 +49,7 @@ void TForm::ShowNative() {
     return;
   }
   shownBefore_ = true;
+  for (TControl* c : controls_) c->FormShowing();
   if (Position == TPosition::poScreenCenter) {
     const Size screen = app_.backend_.ScreenSize();
     const Size outer = native_->OuterSize();

@@ -46,6 +46,8 @@ class TForm : public TComponent, private WindowSink {
   TFormStyle FormStyle() const { return formStyle_; }
   void setFormStyle(TFormStyle style);
   bool Visible() const { return visible_; }
+  // Whether the form has been shown at least once.
+  bool ShownBefore() const { return shownBefore_; }
   void setVisible(bool visible);
   void Show() { setVisible(true); }
   void Hide() { setVisible(false); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_id.h"
+#include "pulse/libpulse.h"
 
 namespace pulse {
 namespace {
@@ -43,34 +44,38 @@ constexpr auto kLeastProgress = std::chrono::milliseconds(20);
 constexpr auto kWriteAhead = std::chrono::seconds(2);
 
 struct ProplistFree {
-  void operator()(pa_proplist* p) const { pa_proplist_free(p); }
+  const LibPulse* lib;
+  void operator()(pa_proplist* p) const { lib->pa_proplist_free(p); }
 };
 struct MainloopFree {
-  void operator()(pa_mainloop* m) const { pa_mainloop_free(m); }
+  const LibPulse* lib;
+  void operator()(pa_mainloop* m) const { lib->pa_mainloop_free(m); }
 };
 struct OperationUnref {
-  void operator()(pa_operation* o) const { pa_operation_unref(o); }
+  const LibPulse* lib;
+  void operator()(pa_operation* o) const { lib->pa_operation_unref(o); }
 };
 
 class Session {
  public:
-  Session(const PulseAudioOut::Options& options, std::span<const std::byte> samples)
-      : options_(options), samples_(samples) {}
+  Session(const LibPulse& lib, const PulseAudioOut::Options& options,
+          std::span<const std::byte> samples)
+      : lib_(lib), options_(options), samples_(samples) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   ~Session() {
     // Callbacks off first: tearing down reports state changes to them.
     if (stream_ != nullptr) {
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
+      lib_.pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      lib_.pa_stream_set_write_callback(stream_, nullptr, nullptr);
+      if (PA_STREAM_IS_GOOD(lib_.pa_stream_get_state(stream_))) lib_.pa_stream_disconnect(stream_);
+      lib_.pa_stream_unref(stream_);
     }
     if (context_ != nullptr) {
-      pa_context_set_state_callback(context_, nullptr, nullptr);
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      lib_.pa_context_set_state_callback(context_, nullptr, nullptr);
+      lib_.pa_context_disconnect(context_);
+      lib_.pa_context_unref(context_);
     }
   }
 
@@ -83,7 +88,7 @@ class Session {
     pcm.channels = static_cast<std::uint8_t>(format.channels);
     pcm.rate = static_cast<std::uint32_t>(format.sampleRate);
     if ((format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels < 1 ||
-        format.channels > 2 || pa_sample_spec_valid(&pcm) == 0)
+        format.channels > 2 || lib_.pa_sample_spec_valid(&pcm) == 0)
       return Failed();
     if (format.bitsPerSample == 8) {
       // Sent as 16-bit: PipeWire's PulseAudio service (0.3.65, and others before it) fills an
@@ -92,58 +97,58 @@ class Session {
       wide_ = WidenU8(samples_);
       samples_ = std::as_bytes(std::span<const std::int16_t>(wide_));
     }
-    const std::size_t frames = samples_.size() / pa_frame_size(&pcm);
-    ahead_ = pa_usec_to_bytes(static_cast<pa_usec_t>(microseconds(kWriteAhead).count()), &pcm);
-    samples_ = samples_.first(frames * pa_frame_size(&pcm));  // writes must be whole frames
+    const std::size_t frames = samples_.size() / lib_.pa_frame_size(&pcm);
+    ahead_ = lib_.pa_usec_to_bytes(static_cast<pa_usec_t>(microseconds(kWriteAhead).count()), &pcm);
+    samples_ = samples_.first(frames * lib_.pa_frame_size(&pcm));  // writes must be whole frames
     if (!loop_) return Failed();
     deadline_ = start + snd::FramesDuration(frames, format.sampleRate) + options_.overrun;
 
     const std::string name(blr::kAppName), id(blr::kAppId), icon(blr::kIconName);
-    std::unique_ptr<pa_proplist, ProplistFree> props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, name.c_str());
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, id.c_str());
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, icon.c_str());
-    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, kMediaRole);
+    std::unique_ptr<pa_proplist, ProplistFree> props(lib_.pa_proplist_new(), {&lib_});
+    lib_.pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+    lib_.pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, id.c_str());
+    lib_.pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, icon.c_str());
+    lib_.pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, kMediaRole);
     // PulseAudio remembers a stream's volume by its role unless told otherwise: this program's
     // own, not every game's.
-    pa_proplist_sets(props.get(), "module-stream-restore.id", id.c_str());
+    lib_.pa_proplist_sets(props.get(), "module-stream-restore.id", id.c_str());
 
-    context_ = pa_context_new_with_proplist(Api(), name.c_str(), props.get());
+    context_ = lib_.pa_context_new_with_proplist(Api(), name.c_str(), props.get());
     if (context_ == nullptr) return Failed();
-    pa_context_set_state_callback(context_, &Session::OnContextState, this);
+    lib_.pa_context_set_state_callback(context_, &Session::OnContextState, this);
     // The user's autospawn setting holds. libpulse waits for a spawned server's start-up check
     // ("pulseaudio --start", which ends once the daemon answers or gives up), and the waits
     // below bound everything after it.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-      return Unavailable(pa_context_errno(context_));
+    if (lib_.pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+      return Unavailable(lib_.pa_context_errno(context_));
     // A socket that is missing or refuses fails the context at once: no server, and what ALSA
     // reaches is not it. One that accepts and then does not answer is a server that is there,
     // stopped or hung, which ALSA's default device (the pulse plugin, on a desktop) would wait
     // for in turn, for libpulse's 30 s.
-    switch (RunUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
+    switch (RunUntil([&] { return lib_.pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
       case End::kDone:
         break;
       case End::kBroken:
-        return Unavailable(pa_context_errno(context_));
+        return Unavailable(lib_.pa_context_errno(context_));
       case End::kSilent:
         return Stuck("the PulseAudio-compatible server does not answer");
       default:
         return Failed();
     }
 
-    stream_ = pa_stream_new_with_proplist(context_, "clip", &pcm, nullptr, props.get());
+    stream_ = lib_.pa_stream_new_with_proplist(context_, "clip", &pcm, nullptr, props.get());
     if (stream_ == nullptr) return Failed();
-    pa_stream_set_state_callback(stream_, &Session::OnStreamState, this);
-    pa_stream_set_write_callback(stream_, &Session::OnWritable, this);
+    lib_.pa_stream_set_state_callback(stream_, &Session::OnStreamState, this);
+    lib_.pa_stream_set_write_callback(stream_, &Session::OnWritable, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
+    attr.tlength = static_cast<std::uint32_t>(lib_.pa_usec_to_bytes(
         static_cast<pa_usec_t>(microseconds(options_.targetLatency).count()), &pcm));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                   nullptr) < 0)
+    if (lib_.pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                        nullptr) < 0)
       return Failed();
     switch (RunUntil([&] { return drained_; })) {
       case End::kDone:
@@ -158,18 +163,19 @@ class Session {
   }
 
  private:
-  pa_mainloop_api* Api() { return pa_mainloop_get_api(loop_.get()); }
+  pa_mainloop_api* Api() { return lib_.pa_mainloop_get_api(loop_.get()); }
 
   static Attempt Failed() { return {Outcome::kFailed, {}}; }
   static Attempt Stuck(const char* why) { return {Outcome::kStuck, why}; }
-  static Attempt Unavailable(int error) {
+  Attempt Unavailable(int error) const {
     return {Outcome::kUnavailable, std::string("no PulseAudio-compatible server (") +
-                                       (error != 0 ? pa_strerror(error) : "no answer") + ")"};
+                                       (error != 0 ? lib_.pa_strerror(error) : "no answer") + ")"};
   }
 
   bool Broken() const {
-    if (context_ != nullptr && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return true;
-    return stream_ != nullptr && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+    if (context_ != nullptr && !PA_CONTEXT_IS_GOOD(lib_.pa_context_get_state(context_)))
+      return true;
+    return stream_ != nullptr && !PA_STREAM_IS_GOOD(lib_.pa_stream_get_state(stream_));
   }
 
   // How a run of the loop ended: kDone when its condition came true.
@@ -185,7 +191,8 @@ class Session {
       const Clock::time_point now = Clock::now();
       const Clock::time_point silentUntil = heard_ + options_.silenceLimit;
       if (now >= silentUntil) return End::kSilent;
-      const bool playing = stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
+      const bool playing =
+          stream_ != nullptr && lib_.pa_stream_get_state(stream_) == PA_STREAM_READY;
       const Clock::time_point stuckAt = moved_ + options_.stallLimit;
       if (playing && now >= stuckAt) return End::kStalled;
       if (now >= deadline_) return End::kOverdue;
@@ -196,8 +203,8 @@ class Session {
       Clock::time_point wake = std::min(deadline_, silentUntil);
       if (playing) wake = std::min({wake, nextPing_, stuckAt});
       const auto wait = std::chrono::ceil<microseconds>(std::max(wake - now, Clock::duration(0)));
-      if (pa_mainloop_prepare(loop_.get(), static_cast<int>(wait.count())) < 0 ||
-          pa_mainloop_poll(loop_.get()) < 0 || pa_mainloop_dispatch(loop_.get()) < 0)
+      if (lib_.pa_mainloop_prepare(loop_.get(), static_cast<int>(wait.count())) < 0 ||
+          lib_.pa_mainloop_poll(loop_.get()) < 0 || lib_.pa_mainloop_dispatch(loop_.get()) < 0)
         return End::kLoopError;
     }
     return End::kDone;
@@ -207,7 +214,7 @@ class Session {
   // slow one.
   void Ping() {
     std::unique_ptr<pa_operation, OperationUnref> op(
-        pa_stream_update_timing_info(stream_, &Session::OnAnswer, this));
+        lib_.pa_stream_update_timing_info(stream_, &Session::OnAnswer, this), {&lib_});
   }
 
   void Heard() { heard_ = Clock::now(); }
@@ -220,7 +227,7 @@ class Session {
     auto& me = *static_cast<Session*>(self);
     me.Heard();
     // The stream's progress is timed from when it can make any.
-    if (pa_stream_get_state(s) == PA_STREAM_READY) me.moved_ = me.heard_;
+    if (me.lib_.pa_stream_get_state(s) == PA_STREAM_READY) me.moved_ = me.heard_;
   }
 
   // Progress is the stream's play position moving on: what the server has taken from it less what
@@ -230,10 +237,10 @@ class Session {
   static void OnAnswer(pa_stream* s, int success, void* self) {
     auto& me = *static_cast<Session*>(self);
     me.Heard();
-    const pa_timing_info* timing = success != 0 ? pa_stream_get_timing_info(s) : nullptr;
+    const pa_timing_info* timing = success != 0 ? me.lib_.pa_stream_get_timing_info(s) : nullptr;
     if (timing == nullptr || timing->read_index_corrupt != 0 || timing->read_index < 0) return;
-    const auto taken = static_cast<std::int64_t>(pa_bytes_to_usec(
-        static_cast<std::uint64_t>(timing->read_index), pa_stream_get_sample_spec(s)));
+    const auto taken = static_cast<std::int64_t>(me.lib_.pa_bytes_to_usec(
+        static_cast<std::uint64_t>(timing->read_index), me.lib_.pa_stream_get_sample_spec(s)));
     const microseconds position(taken - static_cast<std::int64_t>(timing->sink_usec));
     if (!me.positioned_ || position >= me.position_ + kLeastProgress) {
       me.positioned_ = true;
@@ -253,8 +260,8 @@ class Session {
       const std::size_t n = std::min(want, me.samples_.size() - me.written_);
       if (n == 0) continue;
       // libpulse copies the bytes (no free callback), so nothing refers to them after the call.
-      if (pa_stream_write(s, me.samples_.data() + me.written_, n, nullptr, 0, PA_SEEK_RELATIVE) <
-          0) {
+      if (me.lib_.pa_stream_write(s, me.samples_.data() + me.written_, n, nullptr, 0,
+                                  PA_SEEK_RELATIVE) < 0) {
         me.failed_ = true;
         return;
       }
@@ -263,7 +270,7 @@ class Session {
     if (me.written_ == me.samples_.size() && !me.drainRequested_) {
       me.drainRequested_ = true;
       std::unique_ptr<pa_operation, OperationUnref> op(
-          pa_stream_drain(s, &Session::OnDrained, self));
+          me.lib_.pa_stream_drain(s, &Session::OnDrained, self), {&me.lib_});
       if (!op) me.failed_ = true;
     }
   }
@@ -275,11 +282,12 @@ class Session {
     me.drainOk_ = success != 0;
   }
 
+  const LibPulse& lib_;
   const PulseAudioOut::Options& options_;
   std::span<const std::byte> samples_;
   std::vector<std::int16_t> wide_;  // an 8-bit clip's samples as sent
   // Freed after ~Session's body has let go of the stream and the context.
-  std::unique_ptr<pa_mainloop, MainloopFree> loop_{pa_mainloop_new()};
+  std::unique_ptr<pa_mainloop, MainloopFree> loop_{lib_.pa_mainloop_new(), {&lib_}};
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   Clock::time_point deadline_;
@@ -302,7 +310,10 @@ Attempt PulseAudioOut::Try(const snd::PcmFormat& format, std::span<const std::by
   if (samples.empty()) return {Outcome::kPlayed, {}};
   if (stalls_.Skips(Clock::now()))
     return {Outcome::kStuck, "the PulseAudio-compatible server is stuck"};
-  Attempt attempt = Session(options_, samples).Run(format);
+  const LibPulse* lib = OpenLibPulse();
+  if (lib == nullptr)
+    return {Outcome::kUnavailable, "no PulseAudio client library (libpulse.so.0)"};
+  Attempt attempt = Session(*lib, options_, samples).Run(format);
   if (attempt.outcome == Outcome::kStuck)
     stalls_.Stuck(Clock::now());
   else

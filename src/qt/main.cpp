@@ -1,6 +1,8 @@
 // The program's entry: Qt on X11 (through XWayland under Wayland), sound on the desktop's sound
 // server or else ALSA, and the program itself. The command line is ignored but for --help and
 // --version, which need no display.
+#include <malloc.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "app/Rumbold.h"
 #include "app_id.h"
+#include "pulse/libpulse_opener.h"
 #include "pulse/system_audio_out.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_text.h"
@@ -51,6 +54,10 @@ bool AnsweredCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnsweredCommandLine(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  // Start-up's large buffers (a window's icon property, images) go back to the system as they
+  // are freed. glibc would raise this bound past the first of them and keep the later ones in
+  // the heap, which a program that then sits idle holds for good.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   blrqt::PrepareEnvironment();
   // Qt aborts, dumping core, when it cannot reach the display: say so and leave instead. Only X11
   // (XWayland under Wayland) can keep the window on top and out of the taskbar, so a Wayland
@@ -80,6 +87,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(appId);
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Opened while the window is made, to be open by the first clip.
+  pulse::LibPulseOpener openingLibPulse;
   pulse::SystemAudioOut audio;
   snd::SetAudioOut(&audio);
   int status = 0;

@@ -22,10 +22,10 @@
 
 #include "forms/forms.h"
 #include "qt/app_icon.h"
+#include "qt/deferred_tray.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_menu.h"
 #include "qt/qt_text.h"
-#include "qt/qt_tray.h"
 #include "qt/qt_window.h"
 #include "qt/x11_buttons.h"
 #include "qt/x11_focus.h"
@@ -71,8 +71,6 @@ void PrepareEnvironment() {
 }
 
 QtBackend::QtBackend(void (*onSessionSignal)()) {
-  // Every window, the about box and message boxes too, for task switchers and frames.
-  QApplication::setWindowIcon(AppIcon());
   x11::TrackButtons();
   wakeup_.setSingleShot(true);
   wakeup_.setTimerType(Qt::PreciseTimer);
@@ -130,7 +128,7 @@ std::unique_ptr<forms::NativeWindow> QtBackend::CreateWindow(forms::WindowSink& 
 
 std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) {
   // Without a tray host now, the icon goes in once one appears, and the layer hears of it.
-  return std::make_unique<QtTray>(sink);
+  return std::make_unique<DeferredTray>(sink);
 }
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {
@@ -206,6 +204,7 @@ void QtBackend::ShowMessage(std::string_view caption, std::string_view text) {
   if (skipTaskbar_ && x11::Available()) {
     x11::SetStateProperty(box.winId(), x11::kSkipTaskbar | x11::kSkipPager, 0);
   }
+  if (x11::Available()) SetWindowIcon(box.winId());
   box.exec();
 }
 

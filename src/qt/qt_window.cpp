@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app_id.h"
+#include "qt/app_icon.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
@@ -201,15 +202,24 @@ x11::WindowId QtWindow::Prepare() {
   // The class is what the desktop entry's StartupWMClass names.
   if (fresh) x11::SetWmClass(id, "blatherby", blr::kAppId);
   x11::SetMotifHints(id, frame_.captionButtons);
+  if (fresh) {
+    // Asked at once, the frame being known from what is set by now; the icon's large property is
+    // written while the window manager answers.
+    extentsRequested_ = x11::RequestFrameExtents(id);
+    SetWindowIcon(id);
+  }
   return id;
 }
 
 std::optional<x11::Extents> QtWindow::Extents(bool ask) {
   const x11::WindowId id = Prepare();
   if (!id) return std::nullopt;
-  // Asked once: a manager that does not answer is not waited for again.
-  if (auto e = x11::FrameExtents(id, ask && !askedExtents_)) extents_ = e;
+  // Asked once, as the window was made: a manager that does not answer is not waited for again.
+  const bool first = ask && !askedExtents_;
   askedExtents_ = askedExtents_ || ask;
+  if (auto e =
+          first && extentsRequested_ ? x11::AwaitFrameExtents(id) : x11::FrameExtents(id, false))
+    extents_ = e;
   return extents_;
 }
 

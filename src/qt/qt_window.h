@@ -84,6 +84,7 @@ class QtWindow final : public forms::NativeWindow {
   bool skipTaskbar_ = false;
   bool everMapped_ = false;
   bool askedExtents_ = false;
+  bool extentsRequested_ = false;  // of the window manager, when the window was made
   std::optional<x11::Extents> extents_;
   std::optional<QPoint> lastClientPos_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

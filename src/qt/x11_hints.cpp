@@ -24,6 +24,13 @@ bool WmSupports(const char* name) {
   return std::find(supported.begin(), supported.end(), InternAtom(name)) != supported.end();
 }
 
+std::optional<Extents> ReadExtents(WindowId w) {
+  const auto v = ReadList(w, InternAtom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  if (v.size() < 4) return std::nullopt;
+  return Extents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                 static_cast<int>(v[3])};
+}
+
 }  // namespace
 
 void SetStateProperty(WindowId w, unsigned add, unsigned remove) {
@@ -102,24 +109,28 @@ void SetGravity(WindowId w, Gravity gravity) {
 
 std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs) {
   if (!Available()) return std::nullopt;
-  const std::uint32_t property = InternAtom("_NET_FRAME_EXTENTS");
-  auto read = [&]() -> std::optional<Extents> {
-    const auto v = ReadList(w, property, XCB_ATOM_CARDINAL);
-    if (v.size() < 4) return std::nullopt;
-    return Extents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                   static_cast<int>(v[3])};
-  };
-  if (auto e = read()) return e;
-  if (!ask || !WmSupports("_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+  if (auto e = ReadExtents(w)) return e;
+  if (!ask || !RequestFrameExtents(w)) return std::nullopt;
+  return AwaitFrameExtents(w, waitMs);
+}
+
+bool RequestFrameExtents(WindowId w) {
+  if (!Available() || !WmSupports("_NET_REQUEST_FRAME_EXTENTS")) return false;
   SendToRoot(w, InternAtom("_NET_REQUEST_FRAME_EXTENTS"), {0, 0, 0, 0, 0});
   xcb_flush(Connection());
+  return true;
+}
+
+std::optional<Extents> AwaitFrameExtents(WindowId w, int waitMs) {
+  if (!Available()) return std::nullopt;
   // The answer is a property change on our window; polling it keeps Qt's event queue untouched.
+  // The window waits for it to be shown, so it is looked for often.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   do {
-    if (auto e = read()) return e;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (auto e = ReadExtents(w)) return e;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   } while (std::chrono::steady_clock::now() < deadline);
-  return read();
+  return ReadExtents(w);
 }
 
 }  // namespace blrqt::x11

@@ -37,5 +37,10 @@ struct Extents {
 // asked to set it first (for a window not mapped yet), waiting for at most `waitMs`: one that
 // says it answers is given time to, even on a loaded machine.
 std::optional<Extents> FrameExtents(WindowId w, bool ask, int waitMs = 500);
+// Only the question: asks a window manager that supports it to set _NET_FRAME_EXTENTS on a
+// window not mapped yet, so that the program can do other work while it answers; false when it
+// does not support that. The answer is then waited for with AwaitFrameExtents.
+bool RequestFrameExtents(WindowId w);
+std::optional<Extents> AwaitFrameExtents(WindowId w, int waitMs = 500);
 
 }  // namespace blrqt::x11

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "pulse/alsa_audio_out.h"
+#include "pulse/libpulse_opener.h"
 #include "pulse/pulse_audio_out.h"
 #include "pulse/system_audio_out.h"
 #include "sound/playsound.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   snd::SetAudioOut(out.get());
+  // The program has libpulse open by its first clip (it opens it as it starts): the calls timed
+  // here are the program's.
+  pulse::OpenLibPulseNow();
   int calls = 0;
   for (int r = 0; r < repeat; ++r) {
     for (const char* name : names) {

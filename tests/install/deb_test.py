@@ -1,6 +1,6 @@
 """The Debian package that `cmake --build BUILD --target package` makes: its control fields, its
-dependencies (every library the executable links, and the fonts), its files laid out as Debian
-Policy has them, a copyright file and a changelog, and nothing lintian calls an error or a
+dependencies (every library the executable links or opens, and the fonts), its files laid out as
+Debian Policy has them, a copyright file and a changelog, and nothing lintian calls an error or a
 warning. Usage: deb_test.py BUILD REPO VERSION"""
 
 import gzip
@@ -15,6 +15,8 @@ import tree
 
 BUILD, REPO, VERSION = (sys.argv.pop(1) for _ in range(3))
 FONTS = ("fonts-dejavu-core", "fonts-urw-base35")
+# Opened when a clip needs them, so not among the executable's NEEDED entries.
+LOADED = ["libpulse.so.0", "libasound.so.2"]
 
 
 def run(*cmd, timeout=120):
@@ -79,7 +81,7 @@ class Package(unittest.TestCase):
             f"{len(body)} more lines",
         )
 
-    def test_depends_on_every_library_it_links_and_on_the_fonts(self):
+    def test_depends_on_every_library_it_links_or_loads_and_on_the_fonts(self):
         depends = {
             re.split(r"[\s(]", alt.strip())[0]
             for dep in self.field("Depends").split(",")
@@ -88,7 +90,7 @@ class Package(unittest.TestCase):
         exe = os.path.join(self.root, "usr", "games", "blatherby")
         needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", exe))
         self.assertTrue(needed, "expected the executable to link shared libraries")
-        for soname in needed:
+        for soname in needed + LOADED:
             owners = {
                 line.split(":")[0]
                 for line in run("dpkg", "-S", f"*/{soname}").splitlines()

@@ -78,6 +78,11 @@ struct CommandsTest : ProgramTest {
   Point Middle(const forms::TControl& c) {
     return Point{c.Left + c.Width / 2, c.Top + c.Height / 2};
   }
+  // Opens the about box and closes it again: its labels fit their text as it first shows.
+  void ShowAboutOnce() {
+    sim.Post([&] { sim.CloseRequest(f2->Native()); });
+    Choose("AboutProgram1");
+  }
   void TrayChoose(const std::string& item) {
     sim.ChooseNext(item);
     sim.Tray(TrayAction::RightPress);
@@ -471,6 +476,7 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   }
   EXPECT_EQ(seen, faces);
 
+  ShowAboutOnce();
   for (auto* c : f2->Controls()) {
     SCOPED_TRACE(c->Name());
     auto& label = dynamic_cast<forms::TLabel&>(*c);
@@ -511,8 +517,28 @@ TEST_F(CommandsTest, TheAboutBoxIsADialogOfElevenOpaqueLabelsCentredOnTheirPlace
   }
 }
 
+TEST_F(CommandsTest, TheAboutBoxMeasuresItsTextOnlyAsItFirstShows) {
+  Start();
+  // Made at start-up, after the first clip, it has measured nothing yet: no font was needed.
+  for (auto* c : f2->Controls()) {
+    EXPECT_EQ((forms::Size{c->Width, c->Height}), (forms::Size{0, 0})) << c->Name();
+  }
+  std::vector<forms::Size> whileShown;
+  sim.Post([&] {
+    for (auto* c : f2->Controls()) whileShown.push_back(forms::Size{c->Width, c->Height});
+  });
+  sim.Post([&] { sim.CloseRequest(f2->Native()); });
+  Choose("AboutProgram1");
+  ASSERT_EQ(whileShown.size(), f2->Controls().size());
+  for (std::size_t i = 0; i < whileShown.size(); ++i) {
+    const auto& label = dynamic_cast<const forms::TLabel&>(*f2->Controls()[i]);
+    EXPECT_EQ(whileShown[i], sim.TextExtent(label.Font, label.Caption())) << label.Name();
+  }
+}
+
 TEST_F(CommandsTest, ALeftClickAnywhereOnTheBoxPlaysItsClipThenClosesIt) {
   Start();
+  ShowAboutOnce();
   std::vector<std::pair<std::string, Point>> targets{{"the free part", kFree},
                                                      {"the bottom right corner", {320, 241}}};
   for (const auto& t : targets) ASSERT_EQ(f2->ControlAt(t.second), nullptr) << t.first;
@@ -538,6 +564,8 @@ TEST_F(CommandsTest, ALeftClickAnywhereOnTheBoxPlaysItsClipThenClosesIt) {
 
 TEST_F(CommandsTest, WhatIsNoClickLeavesTheBoxOpenAndACloseRequestCancelsIt) {
   Start();
+  ShowAboutOnce();
+  const std::size_t menusBefore = sim.menus.size();
   auto& s = About().sink();
   const Point label1 = Middle(f2->Label1), label2 = Middle(f2->Label2);
   struct Case {
@@ -578,7 +606,7 @@ TEST_F(CommandsTest, WhatIsNoClickLeavesTheBoxOpenAndACloseRequestCancelsIt) {
     EXPECT_FALSE(About().mapped);
     EXPECT_TRUE(Main().mapped);
   }
-  EXPECT_EQ(sim.menus.size(), std::size(cases));  // no menu opened on the box
+  EXPECT_EQ(sim.menus.size() - menusBefore, std::size(cases));  // no menu opened on the box
 }
 
 TEST_F(CommandsTest, TheBoxOpensCentredTheFirstTimeAndWhereItWasLeftAfterwards) {

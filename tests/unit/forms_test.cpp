@@ -285,6 +285,25 @@ TEST_F(Fixture, AClickStartsAndEndsOnTheSameThing) {
   EXPECT_EQ(clicks, (std::vector<std::string>{"label", "form"}));
 }
 
+TEST_F(Fixture, AnAutoSizeLabelFitsItsTextFromItsFormsFirstShowingOn) {
+  Box box(app, "Box");
+  TLabel label(box, "L");
+  label.Left = 10, label.Top = 20;
+  label.CentreX = 50;
+  label.Font = TFont{"Face", 12, false, clWindowText};
+  label.setCaption("made hidden");
+  // Nothing measured while the form has never shown: the box is as it was set.
+  EXPECT_EQ(label.BoundsRect(), (Rect{10, 20, 0, 0}));
+  box.Show();
+  const Size shown = sim.TextExtent(label.Font, "made hidden");
+  EXPECT_EQ(label.BoundsRect(), (Rect{50 - shown.width / 2, 20, shown.width, shown.height}));
+  // From then on, hidden again or not, each new text is measured at once.
+  box.Hide();
+  label.setCaption("x");
+  const Size x = sim.TextExtent(label.Font, "x");
+  EXPECT_EQ(label.BoundsRect(), (Rect{50 - x.width / 2, 20, x.width, x.height}));
+}
+
 // ---- Menus ----
 
 TEST(Menu, CheckingARadioItemClearsItsGroupOnly) {

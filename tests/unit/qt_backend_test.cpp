@@ -552,17 +552,23 @@ TEST_F(WindowTest, RepaintNowPaintsAtOnceOnlyWhenShown) {
   EXPECT_EQ(sink.paints, before + 1);
 }
 
-TEST_F(WindowTest, WindowsCarryTheIconAtEverySizeTheIconThemeGets) {
-  // The hicolor sizes that the install puts beside the program.
+TEST_F(QtTest, TheIconHasEverySizeTheIconThemeGetsEachDrawnAtItsSize) {
+  // The hicolor sizes that the install puts beside the program. The windows' _NET_WM_ICON, made
+  // from the same bytes, is checked on an X server by the installed program's scenario.
   const QList<QSize> themeSizes = {{16, 16}, {22, 22}, {24, 24},   {32, 32},
                                    {48, 48}, {64, 64}, {128, 128}, {256, 256}};
   auto sorted = [](QList<QSize> sizes) {
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     return sizes;
   };
-  EXPECT_EQ(sorted(blrqt::AppIcon().availableSizes()), themeSizes);
-  window->ShowAt(Point{10, 10});
-  EXPECT_EQ(sorted(Widget()->windowIcon().availableSizes()), themeSizes);
+  const QIcon icon = blrqt::AppIcon();
+  EXPECT_EQ(sorted(icon.availableSizes()), themeSizes);
+  for (const QSize& size : themeSizes) {
+    const QImage image = icon.pixmap(size, 1.0).toImage();
+    EXPECT_EQ(image.size(), size);
+    // Drawn, not blank: the design has opaque pixels at every size.
+    EXPECT_EQ(qAlpha(image.pixel(size.width() / 2, size.height() / 2)), 255) << size.width();
+  }
 }
 
 }  // namespace
