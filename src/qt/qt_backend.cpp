@@ -22,10 +22,10 @@
 
 #include "forms/forms.h"
 #include "qt/app_icon.h"
-#include "qt/deferred_tray.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_menu.h"
 #include "qt/qt_text.h"
+#include "qt/qt_tray.h"
 #include "qt/qt_window.h"
 #include "qt/x11_buttons.h"
 #include "qt/x11_focus.h"
@@ -128,7 +128,7 @@ std::unique_ptr<forms::NativeWindow> QtBackend::CreateWindow(forms::WindowSink& 
 
 std::unique_ptr<forms::NativeTray> QtBackend::CreateTray(forms::TraySink& sink) {
   // Without a tray host now, the icon goes in once one appears, and the layer hears of it.
-  return std::make_unique<DeferredTray>(sink);
+  return std::make_unique<QtTray>(sink);
 }
 
 bool QtApplication::notify(QObject* receiver, QEvent* event) {
