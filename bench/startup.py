@@ -22,6 +22,7 @@ one run mean more than its absolute figures. Not a test: nothing here gates CI.
 
 import argparse
 import os
+import random
 import select
 import statistics
 import time
@@ -96,7 +97,9 @@ class ViewableWatch:
             left = deadline - time.monotonic()
             if left <= 0:
                 return None
-            select.select([self._d.fileno()], [], [], left)
+            # The round trips above may have read events into the queue: those first.
+            if not self._d.pending_events():
+                select.select([self._d.fileno()], [], [], left)
 
 
 def cpu_ticks(pid):
@@ -105,18 +108,25 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
-def wait_idle(pid, timeout):
-    """Until the process used no CPU time for IDLE_QUIET seconds."""
+def wait_idle(pids, timeout, quiet=IDLE_QUIET):
+    """Until the processes used no CPU time (less than a clock tick) for `quiet` seconds."""
     deadline = time.monotonic() + timeout
-    last, since = cpu_ticks(pid), time.monotonic()
+    last, since = sum(cpu_ticks(p) for p in pids), time.monotonic()
     while time.monotonic() < deadline:
-        time.sleep(0.05)
-        now = cpu_ticks(pid)
+        time.sleep(0.02)
+        now = sum(cpu_ticks(p) for p in pids)
         if now != last:
             last, since = now, time.monotonic()
-        elif time.monotonic() - since >= IDLE_QUIET:
+        elif time.monotonic() - since >= quiet:
             return True
     return False
+
+
+def desktop_pids(desk):
+    """The X server, the window manager (with its tray), the bus and the sound server."""
+    procs_ = [getattr(desk, "_xvfb", None), getattr(desk, "_wm", None), desk.bus.proc]
+    procs_.append(desk.sound.proc)
+    return [p.pid for p in procs_ if p is not None and p.poll() is None]
 
 
 def kib(path, key):
@@ -186,7 +196,7 @@ def run_once(desk, watch, s, want_mappings):
             heard = rec.offset_near(started - 1.0, time.monotonic()) + at / rec.rate
             s.sample.append(heard - started)
             rec.wait_for_quiet(at)
-        if not wait_idle(p.pid, TIMEOUT):
+        if not wait_idle([p.pid], TIMEOUT):
             raise RuntimeError(f"{s.label} did not settle in {TIMEOUT} s")
         s.hwm.append(kib(f"/proc/{p.pid}/status", "VmHWM"))
         s.dirty.append(kib(f"/proc/{p.pid}/smaps_rollup", "Private_Dirty"))
@@ -194,6 +204,8 @@ def run_once(desk, watch, s, want_mappings):
             s.maps = mappings(p.pid)
     finally:
         procs.stop(p, grace=1.0)
+        # The next start finds the desktop done with this one's windows and icon.
+        wait_idle(desktop_pids(desk), 2.0, quiet=0.1)
 
 
 def print_table(subjects, runs):
@@ -249,6 +261,7 @@ def main():
     ap.add_argument("--reference", required=True, help="bench/qt_minimal")
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--mappings", action="store_true", help="also RSS by mapping, last run")
+    ap.add_argument("--samples", action="store_true", help="also every run's exec->viewable")
     args = ap.parse_args()
 
     programs = []
@@ -279,13 +292,21 @@ def main():
             warm = [Subject(s.label, s.argv, s.caption, s.plays) for s in subjects]
             for s in warm:
                 run_once(desk, watch, s, False)
-            # In turns, so that a noisy spell on the machine hits each alike.
+            # In turns, so that a noisy spell on the machine hits each alike, in an order drawn
+            # anew each round, so that none always follows the same one.
+            order = random.Random(27)
             for i in range(args.runs):
-                for s in subjects:
+                for s in order.sample(subjects, len(subjects)):
                     run_once(desk, watch, s, args.mappings and i == args.runs - 1)
         finally:
             watch.close()
     print_table(subjects, args.runs)
+    if args.samples:
+        for s in subjects:
+            print(
+                f"{s.label}: exec->viewable, ms, sorted: "
+                + " ".join(f"{v * 1000:.0f}" for v in sorted(s.viewable))
+            )
     if args.mappings:
         for s in subjects:
             print_mappings(s)

@@ -167,7 +167,7 @@ TForm1::TForm1(forms::TApplication& app)
     image.Height = row.height;
     image.Center = row.center;
     image.Visible = false;
-    image.Picture = forms::LoadBitmapResource(image.Name());
+    image.setPictureResource(image.Name());
     if (&image != &ImageEnd) image.OnDblClick = Handler("PlayRandom");
   }
   for (const LabelRow& row : kLabels) {

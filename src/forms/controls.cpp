@@ -9,14 +9,32 @@ TControl::TControl(TForm& owner, std::string name) : TComponent(std::move(name))
   owner.controls_.push_back(this);
 }
 
+const Bitmap& TImage::Picture() const {
+  if (resource_) {
+    picture_ = LoadBitmapResource(*resource_);
+    resource_.reset();
+  }
+  return picture_;
+}
+
+void TImage::setPicture(Bitmap picture) {
+  picture_ = std::move(picture);
+  resource_.reset();
+}
+
+void TImage::setPictureResource(std::string name) {
+  picture_ = Bitmap{};
+  resource_ = std::move(name);
+}
+
 Point TImage::BitmapOrigin() const {
   if (!Center) return Point{Left, Top};
-  return Point{Left + FloorDiv(Width - Picture.width, 2),
-               Top + FloorDiv(Height - Picture.height, 2)};
+  return Point{Left + FloorDiv(Width - Picture().width, 2),
+               Top + FloorDiv(Height - Picture().height, 2)};
 }
 
 void TImage::Paint(Canvas& canvas) {
-  if (!Picture.empty()) canvas.DrawBitmap(BitmapOrigin(), Picture);
+  if (!Picture().empty()) canvas.DrawBitmap(BitmapOrigin(), Picture());
 }
 
 void TLabel::setCaption(std::string text) {

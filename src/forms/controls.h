@@ -38,11 +38,19 @@ class TControl : public TComponent {
 class TImage : public TControl {
  public:
   using TControl::TControl;
-  Bitmap Picture;
+  const Bitmap& Picture() const;
+  void setPicture(Bitmap picture);
+  // The bitmap resource of that name ("ImageRumbold"), decoded when the picture is first needed:
+  // a picture that is never shown costs nothing.
+  void setPictureResource(std::string name);
   bool Center = false;
   // Where the bitmap's top-left lands, in client coordinates.
   Point BitmapOrigin() const;
   void Paint(Canvas& canvas) override;
+
+ private:
+  mutable Bitmap picture_;
+  mutable std::optional<std::string> resource_;  // decoded into picture_ when first needed
 };
 
 class TLabel : public TControl {

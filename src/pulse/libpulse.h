@@ -1,4 +1,4 @@
-// libpulse, opened after the program has started rather than as it is loaded: with libsndfile
+// libpulse, opened as the first clip plays rather than as the program is loaded: with libsndfile
 // and the codecs it brings along, it held the window back by several milliseconds. The audio
 // output makes every call through this table.
 #pragma once

@@ -10,7 +10,6 @@
 
 #include "app/Rumbold.h"
 #include "app_id.h"
-#include "pulse/libpulse_opener.h"
 #include "pulse/system_audio_out.h"
 #include "qt/qt_backend.h"
 #include "qt/qt_text.h"
@@ -87,8 +86,6 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(appId);
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // Opened while the window is made, to be open by the first clip.
-  pulse::LibPulseOpener openingLibPulse;
   pulse::SystemAudioOut audio;
   snd::SetAudioOut(&audio);
   int status = 0;

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   snd::SetAudioOut(out.get());
-  // The program has libpulse open by its first clip (it opens it as it starts): the calls timed
-  // here are the program's.
+  // Opened before the calls that are timed: the program opens it once, for its first clip, and
+  // every later clip of the program is as quick as these.
   pulse::OpenLibPulseNow();
   int calls = 0;
   for (int r = 0; r < repeat; ++r) {

@@ -156,7 +156,7 @@ TEST_F(CommandsTest, RestoreShowsTheWindowWhereTheUserLeftItWithItsPicture) {
             (std::vector<std::string>{"menu", "show Blatherby", "paint Blatherby"}));
   EXPECT_EQ(VisibleCast(), cast);
   ASSERT_EQ(Main().ops.size(), 2u);  // the background and the same picture
-  EXPECT_EQ(Main().ops[1].bitmap, &f1->Picture(cast.at(0))->Picture);
+  EXPECT_EQ(Main().ops[1].bitmap, &f1->Picture(cast.at(0))->Picture());
 }
 
 // Nothing but the tray icon brings a minimized window back: no icon in a notification area, no
@@ -728,7 +728,7 @@ TEST_P(EndTest, EachRoadEndsTheRunWithTheClosingSequenceAtMostOnce) {
     ASSERT_NE(end, log.begin());
     EXPECT_EQ(*(end - 1), "paint Blatherby");
     ASSERT_EQ(Main().ops.size(), 2u);
-    EXPECT_EQ(Main().ops[1].bitmap, &f1->ImageEnd.Picture);
+    EXPECT_EQ(Main().ops[1].bitmap, &f1->ImageEnd.Picture());
   } else {
     EXPECT_EQ(std::count(log.begin(), end, "paint Blatherby"), 0);
   }

@@ -241,10 +241,10 @@ TEST_F(Fixture, ControlsPaintInChildOrderClippedToTheirFramesAndTheClientArea) {
   Box box(app, "Box");
   TImage under(box, "Under"), over(box, "Over");
   under.Left = 10, under.Top = 10, under.Width = 50, under.Height = 50;
-  under.Picture = Solid(60, 60, 0x0000FF);  // larger than its frame
+  under.setPicture(Solid(60, 60, 0x0000FF));  // larger than its frame
   over.Left = 40, over.Top = -5, over.Width = 30, over.Height = 30;
   over.Center = true;
-  over.Picture = Solid(21, 21, 0xFF0000);  // centred: (30-21)/2 = 4 each way
+  over.setPicture(Solid(21, 21, 0xFF0000));  // centred: (30-21)/2 = 4 each way
   box.Show();
   box.Repaint();
   auto& w = sim::SimBackend::Of(box.Native());
@@ -263,6 +263,21 @@ TEST_F(Fixture, ControlsPaintInChildOrderClippedToTheirFramesAndTheClientArea) {
   over.Visible = false;
   EXPECT_EQ(box.ControlAt(Point{50, 12}), &under);    // hidden controls take no mouse
   EXPECT_EQ(box.ControlAt(Point{100, 12}), nullptr);  // outside the client area
+}
+
+TEST_F(Fixture, APictureNamedByItsResourceIsThatBitmapUnlessAnotherIsGivenAfter) {
+  Box box(app, "Box", true);
+  TImage image(box, "I");
+  image.setPictureResource("ImageFenn");
+  const Bitmap fenn = LoadBitmapResource("ImageFenn");
+  ASSERT_FALSE(fenn.empty());
+  EXPECT_EQ(image.Picture().pixels, fenn.pixels);
+  // A resource not read yet gives way to a bitmap given after it, and the other way round.
+  image.setPictureResource("ImageOrrin");
+  image.setPicture(Solid(2, 2, 0xFF0000));
+  EXPECT_EQ(image.Picture().width, 2);
+  image.setPictureResource("NoSuchPicture");
+  EXPECT_TRUE(image.Picture().empty());
 }
 
 TEST_F(Fixture, AClickStartsAndEndsOnTheSameThing) {

@@ -105,8 +105,8 @@ TEST_F(ProgramTest, EachPictureDrawsItsBitmapAtItsPlaceAndNothingElseIsDrawn) {
     for (auto* c : f1->Controls()) c->Visible = false;
     forms::TImage* image = f1->Picture(p.picture);
     ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->Picture.width, p.bitmapWidth);
-    ASSERT_EQ(image->Picture.height, 100);
+    ASSERT_EQ(image->Picture().width, p.bitmapWidth);
+    ASSERT_EQ(image->Picture().height, 100);
     image->Visible = true;
     f1->Repaint();
     auto& w = Main();
@@ -117,7 +117,7 @@ TEST_F(ProgramTest, EachPictureDrawsItsBitmapAtItsPlaceAndNothingElseIsDrawn) {
     EXPECT_EQ((Point{w.ops[1].rect.left, w.ops[1].rect.top}), p.bitmapAt);
     EXPECT_EQ(w.ops[1].clip, p.frame.Intersected(client));
     // On the screen: the bitmap's own pixels where it lies, black elsewhere.
-    const forms::Bitmap& b = image->Picture;
+    const forms::Bitmap& b = image->Picture();
     for (int y = 0; y < 105; ++y)
       for (int x = 0; x < 134; ++x) {
         const int bx = x - p.bitmapAt.x, by = y - p.bitmapAt.y;
