@@ -193,11 +193,15 @@ TForm1::TForm1(forms::TApplication& app)
   TrayIcon1.Tip = "Blatherby";
   TrayIcon1.PopupMenu = &PopupMenu1;
   TrayIcon1.OnPlacedChange = [this](TObject* Sender) { TrayIcon1PlacedChange(Sender); };
+
+  // Visible in the definition: the tray icon is placed, then the window shows itself, and its
+  // first activation plays a clip.
+  Loaded(true);
+}
+
+void TForm1::LoadComponents() {
   TrayIcon1.Loaded();
   TrayIcon1PlacedChange(&TrayIcon1);
-
-  // Visible in the definition: the window shows itself, and its first activation plays a clip.
-  Loaded(true);
 }
 
 TForm1::~TForm1() {

@@ -59,6 +59,9 @@ class TForm1 : public forms::TForm {
   // The eleven cast pictures, in the catalogue's cast order.
   const std::array<forms::TImage*, 11>& CastPictures() const { return cast_; }
 
+ protected:
+  void LoadComponents() override;
+
  private:
   void BuildMenu();
   void SetTimerMark(forms::TMenuItem* item);

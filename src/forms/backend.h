@@ -54,6 +54,8 @@ class NativeWindow {
   virtual void SetStayOnTop(bool onTop) = 0;           // applied at once while mapped
   virtual void SetSkipTaskbar(bool skip) = 0;          // no taskbar button, pager or Alt+Tab entry
   virtual void SetTooltip(std::string_view text) = 0;  // empty: none
+  // The definition is applied and the window will show: it may be made on the display now.
+  virtual void Realize() {}
   // The size of the window with its frame, as well as it can be known before the first map.
   virtual Size OuterSize() = 0;
   // Maps the window with its frame's top-left at the point and activates it.

@@ -22,6 +22,10 @@ void TForm::Loaded(bool visible) {
   native_->SetStayOnTop(formStyle_ == TFormStyle::fsStayOnTop);
   native_->SetSkipTaskbar(app_.ToolWindows());
   native_->SetTooltip(ShowHint ? Hint : std::string());
+  // Made on the display before the components load: what the window asks of the display (its
+  // frame) is answered while they do.
+  if (visible) native_->Realize();
+  LoadComponents();
   if (visible) setVisible(true);
 }
 

@@ -62,8 +62,8 @@ class TForm : public TComponent, private WindowSink {
   TModalResult ModalResult = mrNone;
   bool Modal() const { return modal_; }
 
-  // Applies the definition to the native window and, if Visible was set, shows the form. Called
-  // at the end of a form's constructor.
+  // Applies the definition to the native window, loads the form's components and, if Visible was
+  // set, shows the form. Called at the end of a form's constructor.
   void Loaded(bool visible);
 
   const std::vector<TControl*>& Controls() const { return controls_; }
@@ -74,6 +74,11 @@ class TForm : public TComponent, private WindowSink {
   void PaintTo(Canvas& canvas);
   TApplication& App() const { return app_; }
   NativeWindow* Native() const { return native_.get(); }
+
+ protected:
+  // Components that act once the definition is applied (a tray icon places itself), loaded
+  // between the native window's making and the form's first showing.
+  virtual void LoadComponents() {}
 
  private:
   friend class TControl;

@@ -195,6 +195,10 @@ void QtWindow::SetTooltip(std::string_view text) {
   widget_->setToolTip(FromUtf8(text));
 }
 
+void QtWindow::Realize() {
+  Prepare();
+}
+
 x11::WindowId QtWindow::Prepare() {
   if (!x11::Available()) return 0;
   const bool fresh = !widget_->testAttribute(Qt::WA_WState_Created);

@@ -54,6 +54,7 @@ class QtWindow final : public forms::NativeWindow {
   void SetStayOnTop(bool onTop) override;
   void SetSkipTaskbar(bool skip) override;
   void SetTooltip(std::string_view text) override;
+  void Realize() override;
   forms::Size OuterSize() override;
   void ShowAt(forms::Point outerTopLeft) override;
   void Show() override;
