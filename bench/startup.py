@@ -11,7 +11,9 @@ and against xmessage, a minimal X program, taken in turns in one run:
   time used for a while);
 - private dirty: the sum of Private_Dirty in /proc/PID/smaps_rollup then, which no other process
   can share (Private_Clean is left out: a library's clean pages count as private only while no
-  other process maps that library).
+  other process maps that library);
+- idle wake-ups: for a program that plays, the context switches of all its threads over
+  --idle-seconds once it is idle (each wake-up from a wait ends in one), which should be none.
 
 Prints the medians and the ratios against the reference. The machine may be noisy: the ratios of
 one run mean more than its absolute figures. Not a test: nothing here gates CI.
@@ -129,6 +131,19 @@ def desktop_pids(desk):
     return [p.pid for p in procs_ if p is not None and p.poll() is None]
 
 
+def context_switches(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
 def kib(path, key):
     with open(path) as f:
         for line in f:
@@ -175,11 +190,11 @@ class Subject:
         self.argv = argv
         self.caption = caption
         self.plays = plays
-        self.viewable, self.sample, self.hwm, self.dirty = [], [], [], []
+        self.viewable, self.sample, self.hwm, self.dirty, self.wakeups = [], [], [], [], []
         self.maps = None
 
 
-def run_once(desk, watch, s, want_mappings):
+def run_once(desk, watch, s, want_mappings, idle_seconds=0.0):
     rec = desk.recorder
     heard_from = rec.position()
     started = time.monotonic()
@@ -200,6 +215,10 @@ def run_once(desk, watch, s, want_mappings):
             raise RuntimeError(f"{s.label} did not settle in {TIMEOUT} s")
         s.hwm.append(kib(f"/proc/{p.pid}/status", "VmHWM"))
         s.dirty.append(kib(f"/proc/{p.pid}/smaps_rollup", "Private_Dirty"))
+        if s.plays and idle_seconds > 0:
+            before = context_switches(p.pid)
+            time.sleep(idle_seconds)
+            s.wakeups.append(context_switches(p.pid) - before)
         if want_mappings:
             s.maps = mappings(p.pid)
     finally:
@@ -220,7 +239,7 @@ def print_table(subjects, runs):
             text += f" ({m / (statistics.median(ref_values) * scale):.2f}x)"
         return text
 
-    rows = [("", "exec->viewable", "exec->first sample", "peak RSS", "private dirty")]
+    rows = [("", "exec->viewable", "exec->first sample", "peak RSS", "private dirty", "idle wake-ups")]
     for s in subjects:
         rows.append(
             (
@@ -229,6 +248,7 @@ def print_table(subjects, runs):
                 cell(s.sample, None, "ms", 1000, 1),
                 cell(s.hwm, ref.hwm, "MiB", 1 / 1024, 1),
                 cell(s.dirty, ref.dirty, "MiB", 1 / 1024, 2),
+                f"{max(s.wakeups)} max" if s.wakeups else "n/a",
             )
         )
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
@@ -260,6 +280,7 @@ def main():
     )
     ap.add_argument("--reference", required=True, help="bench/qt_minimal")
     ap.add_argument("--runs", type=int, default=9)
+    ap.add_argument("--idle-seconds", type=float, default=2.0, help="0: no wake-up count")
     ap.add_argument("--mappings", action="store_true", help="also RSS by mapping, last run")
     ap.add_argument("--samples", action="store_true", help="also every run's exec->viewable")
     args = ap.parse_args()
@@ -297,7 +318,7 @@ def main():
             order = random.Random(27)
             for i in range(args.runs):
                 for s in order.sample(subjects, len(subjects)):
-                    run_once(desk, watch, s, args.mappings and i == args.runs - 1)
+                    run_once(desk, watch, s, args.mappings and i == args.runs - 1, args.idle_seconds)
         finally:
             watch.close()
     print_table(subjects, args.runs)
