@@ -239,7 +239,9 @@ def print_table(subjects, runs):
             text += f" ({m / (statistics.median(ref_values) * scale):.2f}x)"
         return text
 
-    rows = [("", "exec->viewable", "exec->first sample", "peak RSS", "private dirty", "idle wake-ups")]
+    rows = [
+        ("", "exec->viewable", "exec->first sample", "peak RSS", "private dirty", "idle wake-ups")
+    ]
     for s in subjects:
         rows.append(
             (
@@ -318,7 +320,9 @@ def main():
             order = random.Random(27)
             for i in range(args.runs):
                 for s in order.sample(subjects, len(subjects)):
-                    run_once(desk, watch, s, args.mappings and i == args.runs - 1, args.idle_seconds)
+                    run_once(
+                        desk, watch, s, args.mappings and i == args.runs - 1, args.idle_seconds
+                    )
         finally:
             watch.close()
     print_table(subjects, args.runs)
