@@ -211,6 +211,11 @@ def run_once(desk, watch, s, want_mappings, idle_seconds=0.0):
             heard = rec.offset_near(started - 1.0, time.monotonic()) + at / rec.rate
             s.sample.append(heard - started)
             rec.wait_for_quiet(at)
+            # A pause within a long clip is quiet too: idle is once its stream has gone.
+            if not procs.wait_until(
+                lambda: not desk.sound.pactl("list", "short", "sink-inputs").strip(), TIMEOUT
+            ):
+                raise RuntimeError(f"{s.label}'s clip did not end in {TIMEOUT} s")
         if not wait_idle([p.pid], TIMEOUT):
             raise RuntimeError(f"{s.label} did not settle in {TIMEOUT} s")
         s.hwm.append(kib(f"/proc/{p.pid}/status", "VmHWM"))
@@ -332,6 +337,8 @@ def main():
                 f"{s.label}: exec->viewable, ms, sorted: "
                 + " ".join(f"{v * 1000:.0f}" for v in sorted(s.viewable))
             )
+            if s.wakeups:
+                print(f"{s.label}: idle wake-ups, by run: " + " ".join(map(str, s.wakeups)))
     if args.mappings:
         for s in subjects:
             print_mappings(s)
