@@ -324,7 +324,13 @@ class Desktop(Session):
             )
 
         if not procs.wait_until(ready, 10):
-            raise RigError("the window manager did not set _NET_SUPPORTING_WM_CHECK in 10 s")
+            # Which of the two it lacked, to tell a window manager that never came from one that
+            # came but lists no clients.
+            raise RigError(
+                "the window manager did not set _NET_SUPPORTING_WM_CHECK and _NET_CLIENT_LIST "
+                f"in 10 s: check window {self._wm_check_window()} (before {before}), client "
+                f"list {self.x.cardinals(self.x.root, '_NET_CLIENT_LIST')}"
+            )
         # The taskbar is the last thing icewm maps; wait for it so its tray is really there.
         if not procs.wait_until(self.taskbar, 10):
             raise RigError("the icewm taskbar did not appear in 10 s")
