@@ -124,13 +124,6 @@ def wait_idle(pids, timeout, quiet=IDLE_QUIET):
     return False
 
 
-def desktop_pids(desk):
-    """The X server, the window manager (with its tray), the bus and the sound server."""
-    procs_ = [getattr(desk, "_xvfb", None), getattr(desk, "_wm", None), desk.bus.proc]
-    procs_.append(desk.sound.proc)
-    return [p.pid for p in procs_ if p is not None and p.poll() is None]
-
-
 def context_switches(pid):
     total = 0
     for task in os.listdir(f"/proc/{pid}/task"):
@@ -229,7 +222,7 @@ def run_once(desk, watch, s, want_mappings, idle_seconds=0.0):
     finally:
         procs.stop(p, grace=1.0)
         # The next start finds the desktop done with this one's windows and icon.
-        wait_idle(desktop_pids(desk), 2.0, quiet=0.1)
+        wait_idle(desk.server_pids(), 2.0, quiet=0.1)
 
 
 def print_table(subjects, runs):
@@ -289,7 +282,9 @@ def main():
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--idle-seconds", type=float, default=2.0, help="0: no wake-up count")
     ap.add_argument("--mappings", action="store_true", help="also RSS by mapping, last run")
-    ap.add_argument("--samples", action="store_true", help="also every run's exec->viewable")
+    ap.add_argument(
+        "--samples", action="store_true", help="also every run's exec->viewable and idle wake-ups"
+    )
     args = ap.parse_args()
 
     programs = []

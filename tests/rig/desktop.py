@@ -177,6 +177,12 @@ class Desktop(Session):
         self._wm = self._xvfb = None
         self.x = None
 
+    def server_pids(self):
+        """The X server's, the window manager's (with its tray), the bus's and the sound server's
+        processes that are running."""
+        running = [self._xvfb, self._wm, self.bus.proc, self.sound.proc]
+        return [p.pid for p in running if p is not None and p.poll() is None]
+
     def _start_xvfb(self):
         r, w = os.pipe()
         try:
