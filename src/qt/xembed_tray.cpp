@@ -52,6 +52,12 @@ xcb_visualid_t TrayVisual(xcb_connection_t* c, xcb_window_t manager) {
   return *static_cast<const xcb_visualid_t*>(xcb_get_property_value(r.get()));
 }
 
+// The window's parent now; 0 if the window is gone.
+xcb_window_t ParentOf(xcb_connection_t* c, xcb_window_t w) {
+  x11::Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+  return r ? r->parent : 0;
+}
+
 }  // namespace
 
 // The window in the tray. Its background is the tray's own: an ARGB window when the tray asks
@@ -170,6 +176,11 @@ XembedTray::XembedTray(forms::TraySink& sink, std::function<void()> changed)
   answer_.setInterval(kAnswerMs);
   QObject::connect(&answer_, &QTimer::timeout, [this] {
     if (embedded_) return;
+    // A clip may have held the thread past the wait, with the tray's answer queued behind it.
+    if (const auto parent = ParentOf(x11::Connection(), iconWindow_); parent && parent != root_) {
+      TakenIn();
+      return;
+    }
     refused_ = true;
     Withdraw();
     changed_();
@@ -241,6 +252,13 @@ void XembedTray::Create() {
   answer_.start();
 }
 
+void XembedTray::TakenIn() {
+  embedded_ = true;
+  answer_.stop();
+  icon_->Embedded();
+  changed_();
+}
+
 void XembedTray::Withdraw() {
   answer_.stop();
   if (icon_) icon_->Retire();
@@ -257,19 +275,14 @@ bool XembedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
       auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
       if (!iconWindow_ || r->window != iconWindow_) break;
       if (r->parent != root_) {
-        if (embedded_) break;
-        embedded_ = true;
-        answer_.stop();
-        icon_->Embedded();
+        if (!embedded_) TakenIn();
       } else if (embedded_) {
         // Given back to the root: the manager is going (its window's end follows) or let go of
         // the icon; either way it no longer shows it, and the window must not stay on the root.
         Withdraw();
         refused_ = true;
-      } else {
-        break;
+        changed_();
       }
-      changed_();
       break;
     }
     default:

@@ -47,6 +47,7 @@ class XembedTray final : private QAbstractNativeEventFilter {
   // The selection has a new owner (0: none).
   void ManagerChanged(std::uint32_t manager);
   void Create();
+  void TakenIn();
 
   forms::TraySink& sink_;
   std::function<void()> changed_;

@@ -7,6 +7,8 @@ away."""
 
 import itertools
 import os
+import signal
+import time
 
 from PIL import Image
 
@@ -17,6 +19,8 @@ from rig.image import ink_box, menu_marks, menu_rows, unlike
 ABOVE = "_NET_WM_STATE_ABOVE"
 # The least size of an icon a person can see and hit.
 LEAST = 16
+# How long the program gives an XEmbed tray to take its icon in.
+TRAY_ANSWER = 3.0
 # unlike() of the program's icon as hosts draw it is about 30; of any other picture, 80 and more.
 LIKE = 50
 
@@ -297,6 +301,40 @@ class Trayer(OnATray):
         if not icon:
             self.fail("expected the program's icon in trayer within 5 s; there is none")
         return self.program.client_rect(icon)
+
+    def test_a_tray_that_answered_while_the_program_was_busy_keeps_the_icon(self):
+        # A clip holds the program's thread for seconds. A tray that answers meanwhile has
+        # answered in time, however late the program reads it: here the program is held still
+        # in its start-up clip until its wait for the answer is over, with trayer's answer sent.
+        host = self.desktop.host
+        host.signal(signal.SIGSTOP)
+        try:
+            since = self.mark()
+            self.program.start()
+            self.wait_sound(since, 10, "the start-up clip")
+            self.program.signal(signal.SIGSTOP)
+        finally:
+            host.signal(signal.SIGCONT)
+        try:
+            taken = self.wait_for(self.taken_in, 5)
+            if not taken:
+                self.fail("expected trayer to take the program's icon window in within 5 s")
+            time.sleep(max(0.0, self.program.started + TRAY_ANSWER + 1.5 - time.monotonic()))
+        finally:
+            self.program.signal(signal.SIGCONT)
+        self.icon_slot()
+        time.sleep(1.0)
+        self.assertTrue(
+            self.program.tray_icon(), "expected the icon to stay in trayer once the program went on"
+        )
+
+    def taken_in(self):
+        """The program's XEmbed window once trayer has reparented it, shown or not."""
+        x = self.program.x
+        for w in self.program.windows():
+            if x.property(w, "_XEMBED_INFO") is not None and x.tree(w)[0] not in (None, x.root):
+                return w
+        return None
 
     def slot_from(self):
         # trayer sizes the slot from the icon window's size hints.

@@ -3,6 +3,7 @@ its icons) beside icewm as the window manager with icewm's own tray off, so that
 _NET_SYSTEM_TRAY_S0. trayer sizes each icon's slot from the icon window's WM_NORMAL_HINTS, where
 icewm forces a size of its own."""
 
+import os
 import shutil
 import time
 
@@ -67,6 +68,9 @@ class Host:
         procs.stop(self._trayer, grace=1.0)
         self._trayer = None
         # icewm is the desktop's window manager process: Desktop.stop() ends it.
+
+    def signal(self, sig):
+        os.kill(self._trayer.pid, sig)
 
     def window(self):
         """trayer's dock window, once it is on the screen, or None."""
