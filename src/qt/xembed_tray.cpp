@@ -95,6 +95,14 @@ class XembedIcon final : public QWidget {
     }
     update();
   }
+  // The server has just filled part of the window with the tray's background. What was read back
+  // before may be stale: a tray lays its slots out after it takes the icon in, and a window read
+  // while the tray still clipped it comes back undefined. So it is read again, and all drawn.
+  void Exposed() {
+    if (translucent_) return;
+    background_ = QPixmap();
+    update();
+  }
   // Hides it and lets it go, once the event it may be handling is over: a press opens the menu,
   // and the tray can go away while the menu is open.
   void Retire() {
@@ -145,7 +153,7 @@ class XembedIcon final : public QWidget {
       painter.fillRect(rect(), Qt::transparent);
       painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
-      if (background_.size() != size()) background_ = Background();
+      if (background_.isNull() || background_.size() != size()) background_ = Background();
       painter.drawPixmap(0, 0, background_);
     }
     image_.paint(&painter, rect());
@@ -283,6 +291,11 @@ bool XembedTray::nativeEventFilter(const QByteArray& eventType, void* message, q
         refused_ = true;
         changed_();
       }
+      break;
+    }
+    case XCB_EXPOSE: {
+      auto* x = reinterpret_cast<xcb_expose_event_t*>(event);
+      if (embedded_ && x->window == iconWindow_ && x->count == 0) icon_->Exposed();
       break;
     }
     default:
