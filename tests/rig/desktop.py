@@ -284,13 +284,15 @@ class Desktop(Session):
         argv = ["icewm", "-c", prefs]
         if replace:
             argv.append("--replace")
-        old = self._wm
+        # Read before the new one starts: it may have put its own in place by the time the
+        # rig next looks.
+        before = self._wm_check_window() if self._wm else None
         self._wm = procs.spawn(
             argv,
             self.env(ICEWM_PRIVCFG=os.path.dirname(prefs)),
             self.log(("icewm-tray" if tray else "icewm-no-tray") if replace else "icewm"),
         )
-        self._wait_wm(old)
+        self._wait_wm(before)
         if tray:
             self._wait_tray()
 
@@ -316,8 +318,8 @@ class Desktop(Session):
         own = self.x.cardinals(ids[0], "_NET_SUPPORTING_WM_CHECK")
         return ids[0] if own == ids[:1] else None
 
-    def _wait_wm(self, old_process=None):
-        before = self._wm_check_window() if old_process else None
+    def _wait_wm(self, before):
+        """Waits for a window manager whose check window is not `before` (the last one's)."""
 
         def ready():
             if self._wm.poll() is not None:
