@@ -150,7 +150,7 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
     print(
         f"{'clip':<10} {'format':>12} {'secs':>6} {'corr':>6} {'start ms':>9} "
         f"{'ret-end ms':>10} {'len err ms':>10} {'drift ms':>8} {'slip ms':>7} {'lost ms':>7} "
-        f"{'rec lost':>8} {'wrong ms':>8} {'tail':>6}"
+        f"{'rec lost':>8} {'stall ms':>8} {'wrong ms':>8} {'tail':>6}"
     )
     for clip, (name, ok, call_ns, return_ns) in zip(chosen * repeat, done):
         h = analyse(rec, clip, call_ns, return_ns)
@@ -158,7 +158,7 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
             f"{name:<10} {f'{clip.rate} Hz {clip.bits}b':>12} {clip.seconds:6.3f} "
             f"{h.correlation:6.3f} {h.start_latency_ms:9.1f} {h.return_after_end_ms:10.1f} "
             f"{h.length_err_ms:10.1f} {h.drift_ms:8.2f} {h.slip_ms:7.1f} {h.lost_ms:7.1f} "
-            f"{h.dropped_ms:8.1f} {h.mismatch_ms:8.0f} {h.tail_peak:6.3f}",
+            f"{h.dropped_ms:8.1f} {h.stalled_ms:8.1f} {h.mismatch_ms:8.0f} {h.tail_peak:6.3f}",
             flush=True,
         )
         heard_as_it_is(server, clip, ok, h)
@@ -187,8 +187,10 @@ def heard_as_it_is(server, clip, ok, h, what=None, timed=True):
     check(h.correlation > 0.9, f"{name}: the recording matches the clip (corr > 0.9)")
     check(abs(h.length_err_ms) <= 25, f"{name}: heard as long as the clip (within 25 ms)")
     check(abs(h.drift_ms) <= 2, f"{name}: at its own rate (drift within 2 ms)")
+    # The return waits for the server's word that the clip drained: a stall of the server's
+    # after the last sample, which the recording shows, is not the player's.
     check(
-        -5 <= h.return_after_end_ms <= 50,
+        -5 <= h.return_after_end_ms and h.return_after_end_ms - h.stalled_ms <= 50,
         f"{name}: returned within 50 ms after the last sample, not before it",
     )
     # The recording's clock runs up to a sink period early (the null sink renders ahead).

@@ -109,14 +109,18 @@ class _Recording:
 
     T0 = 100.0
 
-    def __init__(self, x):
+    def __init__(self, x, stall_at=None, stall=0.0):
+        """The server stood still for `stall` seconds at time stall_at, and the recording lacks
+        that stretch: what came after arrived that much later than its place in the samples."""
         self.x = x
+        self.stall_at, self.stall = stall_at, stall
 
     def samples(self, start=0, end=None):
         return self.x[start:end]
 
     def offset_near(self, begin, end):
-        return self.T0
+        after = self.stall_at is not None and begin >= self.stall_at
+        return self.T0 + (self.stall if after else 0.0)
 
 
 class SlipTolerance(unittest.TestCase):
@@ -184,6 +188,27 @@ class SlipTolerance(unittest.TestCase):
                     self.assertAlmostEqual(play.slip_ms, late * 1000 / audio.RATE, delta=0.1)
                     self.assertAlmostEqual(play.start_latency_ms, 50, delta=0.1, msg=what)
                     self.assertLess(abs(play.drift_ms), 0.1, what)
+
+    def test_a_stall_of_the_server_after_the_last_sample_is_told_apart(self):
+        clip = shared()[1]["Quince3"]
+        x = clip.samples
+        y = np.concatenate((np.zeros(audio.RATE // 2), x, np.zeros(audio.RATE)))
+        call = _Recording.T0 + 0.45
+        end = call + 0.05 + len(x) / audio.RATE
+        cases = [
+            # what, stall at, stall (s), return after the last sample (s), stalled (ms)
+            ("no stall", None, 0.0, 0.005, 0),
+            ("127 ms after the last sample", end + 0.002, 0.127, 0.132, 127),
+            ("one longer than the wait for the return", end + 0.002, 0.3, 0.1, 100),
+            ("one after the return", end + 0.2, 0.127, 0.005, 0),
+        ]
+        for what, at, stall, after, stalled in cases:
+            with self.subTest(what):
+                play = latency.analyse(
+                    _Recording(y, at, stall), clip, round(call * 1e9), round((end + after) * 1e9)
+                )
+                self.assertAlmostEqual(play.return_after_end_ms, after * 1000, delta=0.1)
+                self.assertAlmostEqual(play.stalled_ms, stalled, delta=0.1, msg=what)
 
 
 class ZeroFill(unittest.TestCase):

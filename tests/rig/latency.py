@@ -27,6 +27,7 @@ class Play:
     slip_ms: float  # how much later the rest came, summed over the server's missed cycles
     lost_ms: float  # how much of it never came out (the rest came that much early)
     dropped_ms: float  # how much the recording itself lost meanwhile (not counted in lost_ms)
+    stalled_ms: float  # of that, how much between its last sample and the return
     mismatch_ms: float  # how much of the clip's sound came out wrong (a gap, noise, a burst)
     tail_peak: float  # the loudest sample in the TAIL after the clip's last one (a click)
 
@@ -76,6 +77,16 @@ def analyse(recorder, clip, call_ns, return_ns):
     # Its last sample is heard as much later as the server let it slip.
     end_ns = start_ns + round(clip.seconds * 1e9) + (last - first) * _NS // RATE
 
+    # A sound server that stands still after the last sample answers the drain that much later,
+    # and the recording lacks the stretch it stood still: the rest of the machine stalled too.
+    try:
+        stalled = recorder.offset_near(
+            return_ns / _NS, return_ns / _NS + 0.1
+        ) - recorder.offset_near(end_ns / _NS - 0.1, end_ns / _NS)
+    except RuntimeError:
+        stalled = 0.0
+    stalled = min(max(0.0, stalled), max(0, return_ns - end_ns) / _NS)
+
     # Length of what is above a small level, heard against the clip's own and its slips.
     ref_act = _active(ref, level)
     pad = RATE // 10
@@ -116,6 +127,7 @@ def analyse(recorder, clip, call_ns, return_ns):
         slip_ms=later * 1000 / RATE,
         lost_ms=lost * 1000 / RATE,
         dropped_ms=dropped * 1000 / RATE,
+        stalled_ms=stalled * 1000,
         mismatch_ms=bad * _WINDOW * 1000 / RATE,
         tail_peak=float(np.max(np.abs(tail))) if len(tail) else 0.0,
     )
