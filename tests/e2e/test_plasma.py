@@ -4,6 +4,7 @@ clips and window commands chosen there, kwin's own minimize button, and Quit. Th
 turns on one Plasma desktop, each with a program of its own."""
 
 import os
+import time
 import unittest
 from dataclasses import dataclass
 
@@ -95,9 +96,12 @@ class PlasmaTray(Scenario):
         """Right-clicks the icon (Plasma opens the menu on the release); returns the menu read
         from the screen."""
         self.program.move_to(*self.icon_centre(place))
+        clicked = time.time()
         self.program.click(3)
         menus = self.wait_for(self.host.menus, 3)
         if not menus:
+            # dbusmenu.log stamps what the tray asked on this clock.
+            self.note(f"the right click {why} came at {clicked:.3f} s since the epoch")
             self.shot(f"no menu after a right click {why}")
             self.fail(f"expected the tray's menu after a right click on the icon {why}; none")
         return self.read_menu(menus[0], cat.top_items(self.cat), f"tray menu {why}")

@@ -149,6 +149,9 @@ class Host:
             self._spawn("kded5", ["kded5"])
             self._wait(f"kded5's {WATCHER}", lambda: self.has_owner(WATCHER), ["kded5"], 30)
             self._lap("kded5", t0)
+        # What the tray asks of items' menus, kept with a failure's logs: it tells a click that
+        # never reached the program from a menu the program was asked for.
+        self._spawn("dbusmenu", ["dbus-monitor", "--session", "interface='com.canonical.dbusmenu'"])
         self._spawn("plasmashell", ["plasmashell", "--no-respawn"], QT_QUICK_BACKEND="software")
         self.panel_window = self._wait(
             "plasmashell's panel (a DOCK window) mapped",
@@ -192,7 +195,7 @@ class Host:
 
     def stop(self):
         # The shell first, the window manager last, as a session ends.
-        for name in ("plasmashell", "kded5", "kactivitymanagerd", "kwin_x11"):
+        for name in ("dbusmenu", "plasmashell", "kded5", "kactivitymanagerd", "kwin_x11"):
             p = self.procs.pop(name, None)
             if p is not None:
                 procs.stop(p, grace=3.0)
