@@ -205,9 +205,7 @@ def run_once(desk, watch, s, want_mappings, idle_seconds=0.0):
             s.sample.append(heard - started)
             rec.wait_for_quiet(at)
             # A pause within a long clip is quiet too: idle is once its stream has gone.
-            if not procs.wait_until(
-                lambda: not desk.sound.pactl("list", "short", "sink-inputs").strip(), TIMEOUT
-            ):
+            if not procs.wait_until(lambda: not desk.sound.streaming(), TIMEOUT):
                 raise RuntimeError(f"{s.label}'s clip did not end in {TIMEOUT} s")
         if not wait_idle([p.pid], TIMEOUT):
             raise RuntimeError(f"{s.label} did not settle in {TIMEOUT} s")

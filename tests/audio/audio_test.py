@@ -136,10 +136,7 @@ def formats_play_whole_and_on_time(server, bin_dir, chosen, repeat):
     if line is not None:
         # Between clips nothing of ours is left on the server.
         check(not our_client_present(server), "no connection while no clip plays")
-        check(
-            server.pactl("list", "short", "sink-inputs").strip() == "",
-            "no stream while no clip plays",
-        )
+        check(not server.streaming(), "no stream while no clip plays")
     _, err = p.communicate(timeout=10)
     check(err == b"", f"nothing on stderr ({err[:200]!r})")
     time.sleep(0.3)  # the tail reaches the recorder

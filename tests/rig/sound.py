@@ -148,6 +148,10 @@ class SoundServer:
             raise RigError(f"pactl {' '.join(args)} failed: {r.stderr.strip()}")
         return r.stdout
 
+    def streaming(self):
+        """Whether any client has a stream playing into the server."""
+        return self.pactl("list", "short", "sink-inputs").strip() != ""
+
     def sink_latency_ms(self):
         """The null sink's current latency: about 2 s while idle, a little over the recorder's
         own latency with the recorder attached."""
