@@ -132,11 +132,20 @@ class SlipTolerance(unittest.TestCase):
         x = clip.samples
         at = clip.onset + int(0.6 * (clip.offset - clip.onset))
         period = 256  # PipeWire's quantum at 44.1 kHz here: 5.8 ms
+        # The matcher compares the clip PIECE by PIECE: there no one lag fits the piece.
+        mid = (at // audio.PIECE) * audio.PIECE + audio.PIECE // 2
         noise = np.random.default_rng(1).uniform(-1, 1, audio.RATE // 50)
         cases = [
             # what, recording of the clip, heard whole, late (samples), lost (samples)
             ("as it is", x, True, 0, 0),
             ("a missed cycle", np.concatenate((x[:at], np.zeros(period), x[at:])), True, 256, 0),
+            (
+                "a missed cycle in the middle of a piece the matcher compares",
+                np.concatenate((x[:mid], np.zeros(period), x[mid:])),
+                True,
+                256,
+                0,
+            ),
             (
                 "two missed cycles",
                 np.concatenate(

@@ -271,7 +271,48 @@ def track(x, start, ref, floor):
         lags.append(k)
         scores.append(c)
         weights.append(energy)
-    return Track(np.array(offsets), np.array(lags), np.array(scores), np.array(weights))
+    scores = np.array(scores)
+    lags = np.array(lags)
+    # A piece across a seam fits no one lag well (its best is a chance one), but its start where
+    # the piece before it lies (or the clip as a whole, for the first) and its rest where the one
+    # after it does: it is the clip, played up to the seam in place.
+    # A piece placed so may show its neighbour's own fit to be a chance one: again until none
+    # fits better (each change raises a score, so it ends).
+    changed = True
+    while changed:
+        changed = False
+        good = np.flatnonzero(scores >= SEAM_SCORE)
+        for n in range(len(lags)):
+            before, after = good[good < n], good[good > n]
+            lag0 = int(lags[before[-1]]) if len(before) else 0
+            lag1 = int(lags[after[0]]) if len(after) else int(lags[n])
+            c, split = _seam_fit(
+                x, start + offsets[n], ref[offsets[n] : offsets[n] + PIECE], lag0, lag1
+            )
+            if c > scores[n] + 1e-6:
+                lags[n], scores[n] = (lag0 if split else lag1), c
+                changed = True
+    return Track(np.array(offsets), lags, scores, np.array(weights))
+
+
+def _seam_fit(x, at, piece, lag0, lag1):
+    """(The normalised correlation, the split) of piece with x at `at`, its first `split`
+    samples laid at lag0 and the rest at lag1, split where that fits best."""
+    n = len(piece)
+    if min(at + lag0, at + lag1) < 0 or max(at + lag0, at + lag1) + n > len(x):
+        return 0.0, 0
+    a, b = x[at + lag0 : at + lag0 + n], x[at + lag1 : at + lag1 + n]
+
+    def running(v):
+        return np.concatenate(([0.0], np.cumsum(v)))
+
+    pa, pb, ea, eb = running(piece * a), running(piece * b), running(a * a), running(b * b)
+    # Split after s samples: the first s from a, the rest from b.
+    dots = pa + (pb[-1] - pb)
+    energy = np.maximum(ea + (eb[-1] - eb), 1e-12)
+    c = dots / np.sqrt(energy * float(np.dot(piece, piece)))
+    split = int(np.argmax(c))
+    return float(c[split]), split
 
 
 class Template:
